@@ -1,0 +1,11 @@
+// Names of the four coded fields of an entry (a code past the table's end is
+// "UNKNOWN"). Names are matched and shown exactly as written, case included.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+std::u16string GetImageTypeName(uint32_t code);  // image_type
+std::u16string GetDevTypeName(uint32_t code);    // device_type
+std::u16string GetFsTypeName(uint32_t code);     // fs_type
+std::u16string GetPartTypeName(uint32_t code);   // part_type

@@ -1,0 +1,140 @@
+#include "pit_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "pit_codec.h"
+
+namespace {
+
+// Records read per chunk: large enough to be fast, small enough that a huge
+// `count` never costs more memory than this.
+constexpr std::size_t kRecordsPerChunk = 4096;
+
+// `count` is taken as a signed 32-bit number: 0x80000000 and more read no record.
+std::size_t RecordsToRead(uint32_t count) {
+    return static_cast<int32_t>(count) > 0 ? count : 0;
+}
+
+FileResult RefuseShortHeader(std::size_t got) {
+    return FileResult::Failure(got == 0 ? "not a PIT file: the file is empty"
+                                        : "not a PIT file: shorter than its 28-byte header");
+}
+
+// Hands each kept record of `bytes` (whole records only) to the receiver.
+void EmitRecords(std::span<const uint8_t> bytes, const PitItemReceiver& receiver) {
+    for (std::size_t at = 0; at + kPitItemSize <= bytes.size(); at += kPitItemSize) {
+        const PitItem item = DecodePitItem(bytes.subspan(at).first<kPitItemSize>());
+        if (IsKeptImageType(item.image_type)) receiver(item);
+    }
+}
+
+// Reads until `size` bytes are in or the file ends; returns the bytes read, or
+// -1 with errno set.
+ssize_t ReadFully(int fd, uint8_t* out, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = read(fd, out + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+class FileCloser {
+public:
+    explicit FileCloser(int fd) : m_fd(fd) {}
+    ~FileCloser() { close(m_fd); }
+    FileCloser(const FileCloser&) = delete;
+    FileCloser& operator=(const FileCloser&) = delete;
+
+private:
+    int m_fd;
+};
+
+}  // namespace
+
+FileResult ReadPitFile(const std::string& path, PitHdr& header, const PitItemReceiver& receiver) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return FileResult::FromErrno(errno);
+    FileCloser closer(fd);
+
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return FileResult::FromErrno(errno);
+    if (S_ISDIR(st.st_mode)) return FileResult::FromErrno(EISDIR);
+    if (!S_ISREG(st.st_mode)) return FileResult::Failure("not a regular file");
+
+    uint8_t head[kPitHdrSize];
+    const ssize_t got = ReadFully(fd, head, sizeof head);
+    if (got < 0) return FileResult::FromErrno(errno);
+    if (static_cast<std::size_t>(got) < kPitHdrSize) return RefuseShortHeader(got);
+    const PitHdr parsed = DecodePitHdr(std::span<const uint8_t, kPitHdrSize>(head));
+
+    // The records are read in chunks and handed on as they arrive, so memory
+    // stays bounded whatever `count` claims.
+    std::size_t left = RecordsToRead(parsed.count);
+    std::vector<uint8_t> chunk(std::min(left, kRecordsPerChunk) * kPitItemSize);
+    header = parsed;
+    while (left > 0) {
+        const std::size_t want = std::min(left, kRecordsPerChunk) * kPitItemSize;
+        const ssize_t n = ReadFully(fd, chunk.data(), want);
+        if (n < 0) return FileResult::FromErrno(errno);
+        EmitRecords(std::span<const uint8_t>(chunk.data(), static_cast<std::size_t>(n)), receiver);
+        if (static_cast<std::size_t>(n) < want) break;  // the file ends before `count` records
+        left -= want / kPitItemSize;
+    }
+    return FileResult::Success();
+}
+
+FileResult ParsePitBytes(std::span<const uint8_t> bytes, PitHdr& header,
+                         const PitItemReceiver& receiver) {
+    if (bytes.size() < kPitHdrSize) return RefuseShortHeader(bytes.size());
+    header = DecodePitHdr(bytes.first<kPitHdrSize>());
+    const std::size_t whole = (bytes.size() - kPitHdrSize) / kPitItemSize;
+    const std::size_t records = std::min(RecordsToRead(header.count), whole);
+    EmitRecords(bytes.subspan(kPitHdrSize, records * kPitItemSize), receiver);
+    return FileResult::Success();
+}
+
+FileResult ReadPitTable(const std::string& path, PitTable& table) {
+    PitHdr header = table.Header();
+    table.ClearRows();
+    FileResult result =
+        ReadPitFile(path, header, [&table](const PitItem& item) { table.AppendRow(item); });
+    if (result) table.SetHeader(header);
+    return result;
+}
+
+std::vector<uint8_t> EncodePitFile(const PitHdr& header, std::span<const PitItem> items) {
+    std::vector<uint8_t> bytes(kPitHdrSize + kPitItemSize * items.size());
+    EncodePitHdr(header, std::span<uint8_t, kPitHdrSize>(bytes.data(), kPitHdrSize));
+    uint8_t* at = bytes.data() + kPitHdrSize;
+    for (const PitItem& item : items) {
+        EncodePitItem(item, std::span<uint8_t, kPitItemSize>(at, kPitItemSize));
+        at += kPitItemSize;
+    }
+    return bytes;
+}
+
+FileResult WritePitFile(const std::string& path, WriteMode mode, const PitHdr& header,
+                        std::span<const PitItem> items) {
+    return WriteFileAtomically(path, mode, EncodePitFile(header, items));
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::string FolderOfPath(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}

@@ -1,0 +1,44 @@
+// The PIT file: a 28-byte header and `count` 132-byte records, little-endian.
+// Only records of image type 0 (AP) and 1 (CP) are kept on reading.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "atomic_file.h"
+#include "file_result.h"
+#include "pit_records.h"
+
+// Receives each kept entry, in file order, while the file is read.
+using PitItemReceiver = std::function<void(const PitItem&)>;
+
+// Reads the file at `path`. On success `header` holds the file's header and
+// every kept entry among the first `count` records has gone to `receiver`; a
+// file that ends early yields the whole records it holds. A file shorter than
+// the header, one that cannot be opened and one that is not a regular file
+// fail and leave `header` untouched.
+FileResult ReadPitFile(const std::string& path, PitHdr& header, const PitItemReceiver& receiver);
+
+// The same reading rules applied to bytes already in memory (standard input,
+// tests, fuzzing).
+FileResult ParsePitBytes(std::span<const uint8_t> bytes, PitHdr& header,
+                         const PitItemReceiver& receiver);
+
+// Reads the file into a table: its header and its kept entries as rows.
+FileResult ReadPitTable(const std::string& path, PitTable& table);
+
+// The file's bytes: the header as given (count included) and then each entry.
+std::vector<uint8_t> EncodePitFile(const PitHdr& header, std::span<const PitItem> items);
+
+// Writes the header as given and the entries, atomically (see atomic_file.h).
+FileResult WritePitFile(const std::string& path, WriteMode mode, const PitHdr& header,
+                        std::span<const PitItem> items);
+
+// True when `path` names an existing file system object that is not a folder.
+bool FileExists(const std::string& path);
+
+// The characters of `path` before its last '/', or the empty text.
+std::string FolderOfPath(const std::string& path);
