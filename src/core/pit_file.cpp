@@ -78,9 +78,12 @@ FileResult ReadPitFile(const std::string& path, PitHdr& header, const PitItemRec
     if (static_cast<std::size_t>(got) < kPitHdrSize) return RefuseShortHeader(got);
     const PitHdr parsed = DecodePitHdr(std::span<const uint8_t, kPitHdrSize>(head));
 
-    // The records are read in chunks and handed on as they arrive, so memory
-    // stays bounded whatever `count` claims.
-    std::size_t left = RecordsToRead(parsed.count);
+    // The records are read in chunks and handed on as they arrive; neither the
+    // chunk nor the loop grows past the records the file can hold, whatever
+    // `count` claims.
+    const auto size = static_cast<std::size_t>(st.st_size);
+    const std::size_t available = size > kPitHdrSize ? (size - kPitHdrSize) / kPitItemSize : 0;
+    std::size_t left = std::min(RecordsToRead(parsed.count), available);
     std::vector<uint8_t> chunk(std::min(left, kRecordsPerChunk) * kPitItemSize);
     header = parsed;
     while (left > 0) {
