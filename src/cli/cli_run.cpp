@@ -1,0 +1,197 @@
+#include "cli_run.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iostream>
+#include <iterator>
+
+#include "cli/cli_options.h"
+#include "core/pit_file.h"
+#include "core/text_codec.h"
+#include "memmap/memory_map.h"
+#include "render/header_line.h"
+#include "render/list_cells.h"
+#include "render/pit_xml.h"
+#include "render/text_table.h"
+#include "render/xml_reader.h"
+#include "render/xml_writer.h"
+
+#ifndef VARN_VERSION
+#error "VARN_VERSION must be defined by the build"
+#endif
+
+namespace {
+
+constexpr const char* kProgram = "varn_pit";
+
+bool IsStdin(const std::string& path) { return path == "-"; }
+
+std::string ShownName(const std::string& path) {
+    return IsStdin(path) ? std::string("standard input") : path;
+}
+
+// A failure naming the file, in one line.
+int Fail(std::ostream& err, const std::string& name, const std::string& reason) {
+    std::string line = reason;
+    for (std::size_t p = line.find("\r\n"); p != std::string::npos; p = line.find("\r\n", p)) {
+        line.replace(p, 2, p + 2 < line.size() ? " " : "");
+    }
+    err << kProgram << ": " << name << ": " << line << '\n';
+    return kExitFailure;
+}
+
+int UsageError(std::ostream& err, const std::string& reason) {
+    err << kProgram << ": " << reason << '\n' << UsageText();
+    return kExitUsage;
+}
+
+FileResult ReadStream(std::istream& in, std::string& bytes) {
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) return FileResult::Failure("read error");
+    return FileResult::Success();
+}
+
+FileResult ReadWholeFile(const std::string& path, std::string& bytes) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return FileResult::FromErrno(errno);
+    bytes.clear();
+    char buffer[65536];
+    while (true) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            close(fd);
+            return FileResult::FromErrno(error);
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return FileResult::Success();
+}
+
+FileResult ReadInput(const std::string& path, std::istream& in, std::string& bytes) {
+    return IsStdin(path) ? ReadStream(in, bytes) : ReadWholeFile(path, bytes);
+}
+
+FileResult LoadTable(const std::string& path, std::istream& in, PitTable& table) {
+    if (!IsStdin(path)) return ReadPitTable(path, table);
+    std::string bytes;
+    if (FileResult read = ReadStream(in, bytes); !read) return read;
+    PitHdr header;
+    const FileResult parsed =
+        ParsePitBytes({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, header,
+                      [&](const PitItem& item) { table.AppendRow(item); });
+    if (parsed) table.SetHeader(header);
+    return parsed;
+}
+
+// Writes the whole result at once; a failed write is a failure of the command.
+int WriteResult(std::ostream& out, std::ostream& err, const std::string& text) {
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.flush();
+    if (!out) return Fail(err, "standard output", "write error");
+    return kExitOk;
+}
+
+int RunImport(const CliOptions& options, std::istream& in, std::ostream& err) {
+    std::string bytes;
+    if (FileResult read = ReadInput(options.input, in, bytes); !read) {
+        return Fail(err, ShownName(options.input), read.reason);
+    }
+    // Bytes that are not UTF-8 would turn into U+FFFD and then into wrong
+    // name bytes; refuse them instead.
+    if (!IsValidUtf8(bytes)) return Fail(err, ShownName(options.input), "not UTF-8 text");
+    PitXml xml;
+    if (!ProcessXmlParse(xml, FromUtf8(bytes))) {
+        err << ToUtf8(xml.diagnostics);
+        err.flush();
+        return kExitFailure;
+    }
+    PitHdr header = xml.header;
+    header.count = static_cast<uint32_t>(xml.items.size());
+    const FileResult written = WritePitFile(options.output, WriteMode::Replace, header, xml.items);
+    if (!written) return Fail(err, options.output, written.reason);
+    return kExitOk;
+}
+
+int RunMemmap(const PitTable& table, const CliOptions& options, std::ostream& err) {
+    const MemoryMapResult result = ExportMemoryMap(options.output, table.Rows());
+    if (!result) return Fail(err, MemoryMapFileName(options.output), result.message);
+    return kExitOk;
+}
+
+std::string ListText(const PitTable& table, NumberFormat format) {
+    std::string text;
+    for (std::size_t row = 0; row < table.RowCount(); ++row) {
+        const auto cells = ListRowTexts(table.Row(row), row, format);
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            if (c > 0) text += '\t';
+            text += ToUtf8(cells[c]);
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+std::string XmlText(const PitTable& table, const std::vector<std::size_t>& rows) {
+    PitXml xml;
+    xml.header = table.Header();
+    xml.items.reserve(rows.size());
+    for (const std::size_t row : rows) xml.items.push_back(table.Row(row));
+    return ToUtf8(ProcessXmlMake(xml));
+}
+
+}  // namespace
+
+int RunVarnPit(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+               std::ostream& err) {
+    const CliParse parse = ParseCommandLine(args);
+    if (!parse.ok) return UsageError(err, parse.error);
+    const CliOptions& options = parse.options;
+    switch (options.command) {
+        case CliCommand::Help:
+            return WriteResult(out, err, UsageText());
+        case CliCommand::Version:
+            return WriteResult(out, err, std::string(kProgram) + " " + VARN_VERSION + "\n");
+        case CliCommand::Import:
+            return RunImport(options, in, err);
+        default:
+            break;
+    }
+
+    PitTable table;
+    if (FileResult loaded = LoadTable(options.input, in, table); !loaded) {
+        return Fail(err, ShownName(options.input), loaded.reason);
+    }
+    std::vector<std::size_t> rows;
+    if (options.rows) {
+        auto selected = SelectRows(*options.rows, table.RowCount());
+        if (!selected) {
+            return UsageError(err, "--rows names a row that " + ShownName(options.input) +
+                                       " does not have (it has " +
+                                       std::to_string(table.RowCount()) + " rows)");
+        }
+        rows = std::move(*selected);
+    } else {
+        for (std::size_t row = 0; row < table.RowCount(); ++row) rows.push_back(row);
+    }
+    const NumberFormat format{options.hex, options.mb};
+    switch (options.command) {
+        case CliCommand::Header:
+            return WriteResult(out, err, ToUtf8(HeaderLineText(table.Header())) + "\n");
+        case CliCommand::List:
+            return WriteResult(out, err, ListText(table, format));
+        case CliCommand::Text:
+            return WriteResult(out, err, ToUtf8(MakeTextTable(table, rows, format)));
+        case CliCommand::Xml:
+            return WriteResult(out, err, XmlText(table, rows));
+        case CliCommand::Memmap:
+            return RunMemmap(table, options, err);
+        default:
+            return UsageError(err, "unknown command");
+    }
+}
