@@ -41,81 +41,58 @@ TEST(CliOptions, CommandLines) {
     using Args = std::vector<std::string>;
     const struct {
         Args args;
-        bool ok;
         CliCommand command;
         std::string input, output;
         bool hex, mb, has_rows;
     } cases[] = {
-        {{"--help"}, true, CliCommand::Help, "", "", false, true, false},
-        {{"--version"}, true, CliCommand::Version, "", "", false, true, false},
-        {{"header", "-"}, true, CliCommand::Header, "-", "", false, true, false},
-        {{"list", "--no-mb", "f.pit", "--hex"},
-         true,
-         CliCommand::List,
-         "f.pit",
-         "",
-         true,
-         false,
-         false},
-        {{"text", "f.pit", "--rows", "0-2"},
-         true,
-         CliCommand::Text,
-         "f.pit",
-         "",
-         false,
-         true,
-         true},
-        {{"xml", "--rows", "1", "f.pit"}, true, CliCommand::Xml, "f.pit", "", false, true, true},
-        {{"import", "-", "-o", "g.pit"},
-         true,
-         CliCommand::Import,
-         "-",
-         "g.pit",
-         false,
-         true,
-         false},
-        {{"memmap", "f.pit", "-o", "m"},
-         true,
-         CliCommand::Memmap,
-         "f.pit",
-         "m",
-         false,
-         true,
-         false},
-        // Usage errors.
-        {{}, false},
-        {{"show", "f.pit"}, false},
-        {{"--help", "header"}, false},
-        {{"header"}, false},
-        {{"header", "a.pit", "b.pit"}, false},
-        {{"header", "f.pit", "--hex"}, false},
-        {{"list", "f.pit", "--rows", "1"}, false},
-        {{"xml", "f.pit", "--no-mb"}, false},
-        {{"text", "f.pit", "--rows"}, false},
-        {{"text", "f.pit", "--rows", "1", "--rows", "2"}, false},
-        {{"text", "f.pit", "--rows", "x"}, false},
-        {{"import", "f.xml"}, false},
-        {{"import", "f.xml", "-o"}, false},
-        {{"import", "f.xml", "-o", "-"}, false},
-        {{"import", "f.xml", "-o", "a", "-o", "b"}, false},
-        {{"memmap", "f.pit", "--output", "m"}, false},
+        {{"--help"}, CliCommand::Help, "", "", false, true, false},
+        {{"--version"}, CliCommand::Version, "", "", false, true, false},
+        {{"header", "-"}, CliCommand::Header, "-", "", false, true, false},
+        {{"list", "--no-mb", "f.pit", "--hex"}, CliCommand::List, "f.pit", "", true, false, false},
+        {{"text", "f.pit", "--rows", "0-2"}, CliCommand::Text, "f.pit", "", false, true, true},
+        {{"xml", "--rows", "1", "f.pit"}, CliCommand::Xml, "f.pit", "", false, true, true},
+        {{"import", "-", "-o", "g.pit"}, CliCommand::Import, "-", "g.pit", false, true, false},
+        {{"memmap", "f.pit", "-o", "m"}, CliCommand::Memmap, "f.pit", "m", false, true, false},
     };
     for (const auto& c : cases) {
         std::string joined;
         for (const auto& a : c.args) joined += a + " ";
         SCOPED_TRACE(joined);
         const CliParse parse = ParseCommandLine(c.args);
-        EXPECT_EQ(parse.ok, c.ok);
-        if (!c.ok) {
-            EXPECT_FALSE(parse.error.empty());
-            continue;
-        }
+        ASSERT_TRUE(parse.ok) << parse.error;
         EXPECT_EQ(parse.options.command, c.command);
         EXPECT_EQ(parse.options.input, c.input);
         EXPECT_EQ(parse.options.output, c.output);
         EXPECT_EQ(parse.options.hex, c.hex);
         EXPECT_EQ(parse.options.mb, c.mb);
         EXPECT_EQ(parse.options.rows.has_value(), c.has_rows);
+    }
+
+    const Args usage_errors[] = {
+        {},
+        {"show", "f.pit"},
+        {"--help", "header"},
+        {"header"},
+        {"header", "a.pit", "b.pit"},
+        {"header", "f.pit", "--hex"},
+        {"list", "f.pit", "--rows", "1"},
+        {"xml", "f.pit", "--no-mb"},
+        {"text", "f.pit", "--rows"},
+        {"text", "f.pit", "--rows", "1", "--rows", "2"},
+        {"text", "f.pit", "--rows", "x"},
+        {"import", "f.xml"},
+        {"import", "f.xml", "-o"},
+        {"import", "f.xml", "-o", "-"},
+        {"import", "f.xml", "-o", "a", "-o", "b"},
+        {"memmap", "f.pit", "--output", "m"},
+    };
+    for (const Args& args : usage_errors) {
+        std::string joined;
+        for (const auto& a : args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        const CliParse parse = ParseCommandLine(args);
+        EXPECT_FALSE(parse.ok);
+        EXPECT_FALSE(parse.error.empty());
     }
 }
 
