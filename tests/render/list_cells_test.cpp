@@ -66,9 +66,9 @@ TEST(ListCells, RowTextsFollowTheColumnTable) {
     const PitTable table = fixtures::TypicalEmmcTable();
     const PitItem& boot = table.Row(7);
     const auto texts = ListRowTexts(boot, 7, kDecMb);
-    const char* expected[] = {"  7", "AP", "  8", "       0", "   32836",
-                              "   32768 (  16.00MB)", "BOOT", "boot.img", "",
-                              "eMMC", "Basic", "Data"};
+    const char* expected[] = {
+        "  7",  "AP",       "  8", "       0", "   32836", "   32768 (  16.00MB)",
+        "BOOT", "boot.img", "",    "eMMC",     "Basic",    "Data"};
     for (int c = 0; c < kListColumnCount; ++c) EXPECT_EQ(ToUtf8(texts[c]), expected[c]) << c;
 
     // Only the block length ever shows MB; toggling Hex twice gives the same texts.
