@@ -117,6 +117,24 @@ lxw_format* MakeFormat(lxw_workbook* workbook, const CellStyle& style) {
     return format;
 }
 
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// The workbook format reads "_xHHHH_" in a text as the character U+HHHH, and
+// libxlsxwriter writes such a sequence unchanged, so a name that holds one
+// would come back changed. Its underscore is written as "_x005F_" instead.
+std::string EscapeCharacterCodes(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool code = text.compare(i, 2, "_x") == 0 && i + 6 < text.size() &&
+                          IsHexDigit(text[i + 2]) && IsHexDigit(text[i + 3]) &&
+                          IsHexDigit(text[i + 4]) && IsHexDigit(text[i + 5]) && text[i + 6] == '_';
+        out += code ? "_x005F_" : std::string(1, text[i]);
+    }
+    return out;
+}
+
 lxw_col_t Col(char column) { return static_cast<lxw_col_t>(column - 'A'); }
 lxw_row_t Row(int row) { return static_cast<lxw_row_t>(row - 1); }
 
@@ -180,7 +198,8 @@ lxw_error FillWorksheet(lxw_workbook* workbook, lxw_worksheet* worksheet,
         lxw_format* format = format_of(key);
         switch (cell.kind) {
             case InputKind::Text:
-                keep(worksheet_write_string(worksheet, row, col, cell.input.c_str(), format));
+                keep(worksheet_write_string(worksheet, row, col,
+                                            EscapeCharacterCodes(cell.input).c_str(), format));
                 break;
             case InputKind::Number:
             case InputKind::Date:

@@ -128,6 +128,9 @@ TEST(LibreOffice, ComputesTheFiguresWeStored) {
         {"typical", typical.Rows()},
         {"odd", fixtures::OddCasesTable().kept},
         {"empty", {}},
+        {"names",
+         {memmap_cases::Item("_x0041_", 1, 2, "=1+1"), memmap_cases::Item("007", 3, 4, "2024-5-9"),
+          memmap_cases::Item("-5", 5, 6, "x_x00e9_y")}},
     };
     std::string command = "cd '" + root.string() + "' && XDG_CONFIG_HOME='" +
                           (root / "config").string() + "' XDG_CACHE_HOME='" +
@@ -159,6 +162,13 @@ TEST(LibreOffice, ComputesTheFiguresWeStored) {
         for (int i = 0; i < n; ++i) {
             const int r = i + 7;
             SCOPED_TRACE(r);
+            // Names read back as the text they are, never as a formula,
+            // number, date or character code (all names here are ASCII).
+            if (book.name == "names") {
+                const PitItem& item = book.items[static_cast<std::size_t>(i)];
+                EXPECT_EQ(At(grid, 'B', r), reinterpret_cast<const char*>(item.partname.data()));
+                EXPECT_EQ(At(grid, 'K', r), reinterpret_cast<const char*>(item.partfile.data()));
+            }
             char hex[16];
             std::snprintf(hex, sizeof hex, "%08X", book.items[static_cast<std::size_t>(i)].offset);
             EXPECT_EQ(stored.at(Cell('F', r)), hex);

@@ -64,6 +64,16 @@ TEST(ExportMemoryMap, WritesTheWorkbookUnderItsName) {
     ASSERT_TRUE(sheet);
     EXPECT_NE(sheet->find("<f>DEC2HEX(G7,8)</f><v>00000022</v>"), std::string::npos);
 
+    // A name that holds a character code in the workbook's "_xHHHH_" form
+    // keeps it as text: its underscore is written as "_x005F_".
+    const std::vector<PitItem> coded = {memmap_cases::Item("_x0041_", 0, 0, "a_x00e9_b_x12_")};
+    ASSERT_TRUE(ExportMemoryMap(dir.File("coded.xlsx"), coded));
+    const auto strings = ReadZipEntry(dir.File("coded.xlsx"), "xl/sharedStrings.xml");
+    ASSERT_TRUE(strings);
+    EXPECT_NE(strings->find("<t>_x005F_x0041_</t>"), std::string::npos);
+    EXPECT_NE(strings->find("<t>a_x005F_x00e9_b_x12_</t>"), std::string::npos);
+    std::filesystem::remove(dir.File("coded.xlsx"));
+
     // An existing workbook is replaced whole.
     WriteBytes(dir.File("old.xlsx"), std::vector<uint8_t>(100000, 'x'));
     EXPECT_TRUE(ExportMemoryMap(dir.File("old.xlsx"), {}));
