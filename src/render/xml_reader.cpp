@@ -15,7 +15,8 @@ namespace {
 // No network access and no parser messages on standard error. Entities are
 // never substituted by the parser and no DTD is loaded, so no external entity
 // is ever read.
-constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+constexpr int kParseOptions =
+    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
 
 constexpr std::array<std::u16string_view, kInfoAttrCount> kInfoAttrNames = {
     u"magic", u"count", u"ap_vendor", u"project_name", u"opt"};
@@ -43,6 +44,10 @@ std::u16string FromXmlChars(const xmlChar* text) {
     return text == nullptr ? std::u16string() : FromUtf8(reinterpret_cast<const char*>(text));
 }
 
+std::string_view XmlView(const xmlChar* text) {
+    return text == nullptr ? std::string_view() : reinterpret_cast<const char*>(text);
+}
+
 // The name as written in the document, with its namespace prefix if it has one.
 std::u16string QualifiedName(const xmlChar* name, const xmlNs* ns) {
     std::u16string qualified;
@@ -50,25 +55,50 @@ std::u16string QualifiedName(const xmlChar* name, const xmlNs* ns) {
     return qualified + FromXmlChars(name);
 }
 
-// A node's name as a DOM names it: the tag name of an element, fixed names
-// for text, CDATA and comments, the target of a processing instruction.
-std::u16string NodeName(const xmlNode* node) {
+// Compares a prefixed name with a UTF-8 name without building it.
+bool QualifiedNameEquals(const xmlChar* name, const xmlNs* ns, std::string_view wanted) {
+    if (ns != nullptr && ns->prefix != nullptr) {
+        const std::string_view prefix = XmlView(ns->prefix);
+        if (wanted.size() <= prefix.size() || !wanted.starts_with(prefix) ||
+            wanted[prefix.size()] != ':') {
+            return false;
+        }
+        wanted.remove_prefix(prefix.size() + 1);
+    }
+    return XmlView(name) == wanted;
+}
+
+// The fixed name a DOM gives a node that has no name of its own, or null.
+const char* FixedNodeName(const xmlNode* node) {
     switch (node->type) {
-        case XML_ELEMENT_NODE:
-            return QualifiedName(node->name, node->ns);
         case XML_TEXT_NODE:
-            return u"#text";
+            return "#text";
         case XML_CDATA_SECTION_NODE:
-            return u"#cdata-section";
+            return "#cdata-section";
         case XML_COMMENT_NODE:
-            return u"#comment";
+            return "#comment";
         default:
-            return FromXmlChars(node->name);
+            return nullptr;
     }
 }
 
-bool IsElementNamed(const xmlNode* node, std::u16string_view name) {
-    return node->type == XML_ELEMENT_NODE && NodeName(node) == name;
+// A node's name as a DOM names it: the tag name of an element, fixed names
+// for text, CDATA and comments, the target of a processing instruction.
+std::u16string NodeName(const xmlNode* node) {
+    if (node->type == XML_ELEMENT_NODE) return QualifiedName(node->name, node->ns);
+    if (const char* fixed = FixedNodeName(node)) return FromUtf8(fixed);
+    return FromXmlChars(node->name);
+}
+
+// NodeName(node) == wanted (UTF-8), without building the name.
+bool NodeNameEquals(const xmlNode* node, std::string_view wanted) {
+    if (node->type == XML_ELEMENT_NODE) return QualifiedNameEquals(node->name, node->ns, wanted);
+    if (const char* fixed = FixedNodeName(node)) return wanted == fixed;
+    return XmlView(node->name) == wanted;
+}
+
+bool IsElementNamed(const xmlNode* node, std::string_view name) {
+    return node->type == XML_ELEMENT_NODE && QualifiedNameEquals(node->name, node->ns, name);
 }
 
 // Text nodes of white space only are layout, not content.
@@ -102,7 +132,7 @@ std::u16string Markup(xmlNode* node) {
 // Every element named `name` in document order. Entity references are not
 // entered: their content belongs to the entity declaration. Fails only when
 // memory runs out.
-bool ElementsByTagName(xmlDoc* document, std::u16string_view name, XmlNodeList& elements) {
+bool ElementsByTagName(xmlDoc* document, std::string_view name, XmlNodeList& elements) {
     elements.clear();
     if (document == nullptr) return true;
     try {
@@ -190,16 +220,18 @@ const std::array<std::u16string_view, kItemAttrCount>& ItemAttrNames() { return 
 
 xmlNode* FindChildElement(const XmlNodeList& pNodeList, std::u16string_view name) {
     if (pNodeList.empty()) return nullptr;
+    const std::string wanted = ToUtf8(name);
     for (xmlNode* child = pNodeList.front()->children; child != nullptr; child = child->next) {
-        if (IsElementNamed(child, name)) return child;
+        if (IsElementNamed(child, wanted)) return child;
     }
     return nullptr;
 }
 
 xmlAttr* FindAttribute(xmlNode* element, std::u16string_view name) {
     if (element == nullptr || element->type != XML_ELEMENT_NODE) return nullptr;
+    const std::string wanted = ToUtf8(name);
     for (xmlAttr* attr = element->properties; attr != nullptr; attr = attr->next) {
-        if (QualifiedName(attr->name, attr->ns) == name) return attr;
+        if (QualifiedNameEquals(attr->name, attr->ns, wanted)) return attr;
     }
     return nullptr;
 }
@@ -259,7 +291,7 @@ bool ProcessXmlParse_PitHdr(PitXml& xml, const XmlNodeList& pNodeList) {
         return false;
     }
     for (xmlNode* child : ChildNodes(header)) {
-        if (NodeName(child) != u"info") {
+        if (!NodeNameEquals(child, "info")) {
             xml.diagnostics +=
                 u"ProcessXmlParse_PitHdr : info parse fail - " + NodeName(child) + u"\r\n";
             return false;
@@ -324,7 +356,7 @@ bool ProcessXmlParse_PitItem(PitXml& xml, const XmlNodeList& pNodeList) {
     }
     xml.items.reserve(children.size());
     for (xmlNode* child : children) {
-        if (NodeName(child) != u"item") {
+        if (!NodeNameEquals(child, "item")) {
             xml.diagnostics += u"ProcessXmlParse_PitItem : item parse fail - " + NodeName(child) +
                                u"\r\n\r\n" + Markup(child) + u"\r\n\r\n";
             return false;
@@ -348,7 +380,7 @@ bool ProcessXmlParse(PitXml& xml, std::u16string_view text) {
         return false;
     }
     XmlNodeList pNodeList;
-    if (!ElementsByTagName(xml.document.get(), u"PIT", pNodeList)) {
+    if (!ElementsByTagName(xml.document.get(), "PIT", pNodeList)) {
         xml.diagnostics += u"<PIT> error\r\n";
         return false;
     }
