@@ -1,0 +1,73 @@
+// Edit mode of the main window: the table shown as XML text in place of the
+// partition list, parsed back and applied on leaving.
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include "main_dialog.h"
+#include "message_box.h"
+#include "partition_model.h"
+#include "partition_view.h"
+#include "render/xml_reader.h"
+#include "render/xml_writer.h"
+
+bool Cvarn_pit_viewerDlg::InEditMode() const {
+    return m_editButton->text() != QLatin1String(kEditModeCaption);
+}
+
+void Cvarn_pit_viewerDlg::OnEditMode() {
+    if (InEditMode())
+        LeaveEditMode();
+    else
+        EnterEditMode();
+}
+
+void Cvarn_pit_viewerDlg::SetViewControlsEnabled(bool enabled) {
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             m_recentList, m_hexBox, m_mbBox, m_loadButton, m_saveButton, m_memoryMapButton})
+        control->setEnabled(enabled);
+}
+
+void Cvarn_pit_viewerDlg::EnterEditMode() {
+    SetViewControlsEnabled(false);
+    m_xml.header = Table().Header();
+    m_xml.items = Table().Rows();
+    m_xmlEdit->setPlainText(QString::fromStdU16String(ProcessXmlMake(m_xml)));
+    m_editButton->setText(QString::fromLatin1(kViewModeCaption));
+    m_listArea->setCurrentWidget(m_xmlEdit);
+}
+
+void Cvarn_pit_viewerDlg::LeaveEditMode() {
+    const std::u16string text = m_xmlEdit->toPlainText().toStdU16String();
+    if (ProcessXmlParse(m_xml, text)) {
+        const auto answer = ShowMessage(this, QStringLiteral("Update list?"),
+                                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer != QMessageBox::Yes && answer != QMessageBox::No) return;  // stay in edit mode
+        if (answer == QMessageBox::Yes) ApplyParsedTable();
+    } else {
+        const QString question = QString::fromStdU16String(m_xml.diagnostics) +
+                                 QStringLiteral("Continue? (will be lost your modification)");
+        if (ShowMessage(this, question, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+            return;  // back to the text as the user left it
+    }
+    ReturnToViewMode();
+}
+
+void Cvarn_pit_viewerDlg::ApplyParsedTable() {
+    // A successful parse holds exactly `count` entries of the kept types.
+    std::vector<PitItem> rows;
+    const std::size_t count = std::min<std::size_t>(m_xml.header.count, m_xml.items.size());
+    for (std::size_t i = 0; i < count; ++i)
+        if (IsKeptImageType(m_xml.items[i].image_type)) rows.push_back(m_xml.items[i]);
+    m_model->SetHeader(m_xml.header);
+    m_model->SetRows(std::move(rows));
+    UpdateHeaderLine();
+}
+
+void Cvarn_pit_viewerDlg::ReturnToViewMode() {
+    SetViewControlsEnabled(true);
+    m_editButton->setText(QString::fromLatin1(kEditModeCaption));
+    m_listArea->setCurrentWidget(m_list);
+}

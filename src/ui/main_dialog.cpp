@@ -1,0 +1,235 @@
+#include "main_dialog.h"
+
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTextDocumentFragment>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "about_dialog.h"
+#include "file_chooser.h"
+#include "partition_model.h"
+#include "partition_view.h"
+#include "render/header_line.h"
+
+namespace {
+
+// The list area holds the twelve columns at their set widths (1206 pixels)
+// partly: like the original window it shows about two thirds and scrolls.
+constexpr QSize kListAreaSize{860, 486};
+constexpr int kRecentListHeight = 152;
+
+bool IsCtrlKey(const QKeyEvent* key, int code) {
+    return key->key() == code && key->modifiers() == Qt::ControlModifier;
+}
+
+}  // namespace
+
+Cvarn_pit_viewerDlg::Cvarn_pit_viewerDlg(std::string settings_path,
+                                         std::unique_ptr<FileChooser> chooser, QWidget* parent)
+    : QDialog(parent),
+      m_chooser(chooser ? std::move(chooser) : MakeDialogFileChooser()),
+      m_recent(std::move(settings_path)) {
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowTitle(QString::fromLatin1(kWindowTitle));
+    setAcceptDrops(true);
+
+    // "Courier New" height 19; fontconfig maps it to its metric twin.
+    m_listFont = QFont(QStringLiteral("Courier New"));
+    m_listFont.setPixelSize(19);
+    m_listFont.setStyleHint(QFont::TypeWriter);
+    m_listFont.setFixedPitch(true);
+
+    BuildControls();
+    LoadRecentList();
+    m_list->setFocus();
+}
+
+Cvarn_pit_viewerDlg::~Cvarn_pit_viewerDlg() = default;
+
+void Cvarn_pit_viewerDlg::BuildControls() {
+    m_headerLine = new QLabel(this);
+    m_headerLine->setObjectName(QStringLiteral("headerLine"));
+    m_headerLine->setFont(m_listFont);
+    m_headerLine->setTextFormat(Qt::PlainText);
+    m_headerLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_headerLine->setMinimumHeight(QFontMetrics(m_listFont).height());
+
+    m_model = new PartitionListModel(this);
+    m_list = new PartitionListView(this);
+    m_list->setObjectName(QStringLiteral("partitionList"));
+    m_list->SetListFont(m_listFont);
+    m_list->setModel(m_model);
+    m_list->SetUpColumns();
+    m_list->installEventFilter(this);
+
+    m_xmlEdit = new QPlainTextEdit(this);
+    m_xmlEdit->setObjectName(QStringLiteral("xmlEdit"));
+    m_xmlEdit->setFont(m_listFont);
+    m_xmlEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_xmlEdit->setTabChangesFocus(false);
+    m_xmlEdit->setTabStopDistance(4 *
+                                  QFontMetricsF(m_listFont).horizontalAdvance(QLatin1Char(' ')));
+    m_xmlEdit->installEventFilter(this);
+
+    m_listArea = new QStackedWidget(this);
+    m_listArea->addWidget(m_list);
+    m_listArea->addWidget(m_xmlEdit);
+    m_listArea->setCurrentWidget(m_list);
+    m_listArea->setFixedSize(kListAreaSize);
+
+    m_recentList = new QListWidget(this);
+    m_recentList->setObjectName(QStringLiteral("recentList"));
+    m_recentList->setFont(m_listFont);
+    m_recentList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_recentList->setFixedSize(kListAreaSize.width(), kRecentListHeight);
+    m_recentList->installEventFilter(this);
+    connect(m_recentList, &QListWidget::itemDoubleClicked, this, [this] { OnRecentDoubleClick(); });
+
+    m_hexBox = new QCheckBox(QStringLiteral("Hex"), this);
+    m_hexBox->setObjectName(QStringLiteral("hexBox"));
+    m_hexBox->setChecked(false);
+    m_mbBox = new QCheckBox(QStringLiteral("MB"), this);
+    m_mbBox->setObjectName(QStringLiteral("mbBox"));
+    m_mbBox->setChecked(true);
+    connect(m_hexBox, &QCheckBox::clicked, this, [this] { RefreshRows(); });
+    connect(m_mbBox, &QCheckBox::clicked, this, [this] { RefreshRows(); });
+
+    auto button = [this](const char* caption, const char* name) {
+        auto* b = new QPushButton(QString::fromLatin1(caption), this);
+        b->setObjectName(QString::fromLatin1(name));
+        return b;
+    };
+    m_loadButton = button("Load", "loadButton");
+    m_editButton = button(kEditModeCaption, "editModeButton");
+    m_saveButton = button("Save", "saveButton");
+    m_memoryMapButton = button("MemoryMap", "memoryMapButton");
+    connect(m_loadButton, &QPushButton::clicked, this, [this] { OnLoad(); });
+    connect(m_editButton, &QPushButton::clicked, this, [this] { OnEditMode(); });
+    connect(m_saveButton, &QPushButton::clicked, this, [this] { OnSave(); });
+    connect(m_memoryMapButton, &QPushButton::clicked, this, [this] { OnMemoryMap(); });
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_hexBox);
+    bottom->addWidget(m_mbBox);
+    bottom->addStretch(1);
+    bottom->addWidget(m_loadButton);
+    bottom->addWidget(m_editButton);
+    bottom->addWidget(m_saveButton);
+    bottom->addWidget(m_memoryMapButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_headerLine);
+    layout->addWidget(m_listArea);
+    layout->addWidget(m_recentList);
+    layout->addLayout(bottom);
+    layout->setSizeConstraint(QLayout::SetFixedSize);  // a fixed-size window
+
+    // Tab order of the original window: list, Hex, recent list, Save, Load,
+    // MB, Edit Mode, MemoryMap.
+    setTabOrder(m_list, m_hexBox);
+    setTabOrder(m_hexBox, m_recentList);
+    setTabOrder(m_recentList, m_saveButton);
+    setTabOrder(m_saveButton, m_loadButton);
+    setTabOrder(m_loadButton, m_mbBox);
+    setTabOrder(m_mbBox, m_editButton);
+    setTabOrder(m_editButton, m_memoryMapButton);
+}
+
+const PitTable& Cvarn_pit_viewerDlg::Table() const { return m_model->Table(); }
+
+NumberFormat Cvarn_pit_viewerDlg::Format() const { return m_model->Format(); }
+
+void Cvarn_pit_viewerDlg::RefreshRows() {
+    m_model->RefreshRows(NumberFormat{m_hexBox->isChecked(), m_mbBox->isChecked()});
+}
+
+void Cvarn_pit_viewerDlg::UpdateHeaderLine() {
+    m_headerLine->setText(QString::fromStdU16String(HeaderLineText(m_model->Header())));
+}
+
+void Cvarn_pit_viewerDlg::OnAbout() {
+    CAboutDlg about(this);
+    about.exec();
+}
+
+bool Cvarn_pit_viewerDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+
+    if (watched == m_list && m_list->isEnabled() && IsCtrlKey(key, Qt::Key_C)) {
+        // The popup replaces the view's own copy of the current cell, so the
+        // key is consumed; a held key opens the popup only once.
+        if (!key->isAutoRepeat()) OpenListPopup();
+        return true;
+    }
+    if (watched == m_recentList && m_recentList->isEnabled() && IsCtrlKey(key, Qt::Key_C)) {
+        const QList<QListWidgetItem*> selected = m_recentList->selectedItems();
+        if (!key->isAutoRepeat() && !selected.isEmpty())
+            CopyTextToClipboard(selected.front()->text());
+        return true;
+    }
+    if (watched == m_xmlEdit) {
+        // The editor keeps Escape away from the dialog, and copies its
+        // selection with CR LF line ends like every other text copy.
+        if (key->key() == Qt::Key_Escape) return true;
+        if (IsCtrlKey(key, Qt::Key_C)) {
+            const QTextCursor cursor = m_xmlEdit->textCursor();
+            if (cursor.hasSelection()) {
+                QString text = cursor.selection().toPlainText();
+                text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+                CopyTextToClipboard(text);
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void Cvarn_pit_viewerDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        OnAbout();
+        return;
+    }
+    // Enter ends the window where the focused control does not take it, as
+    // Escape does; on a push button it presses the button.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        qobject_cast<QPushButton*>(focusWidget()) == nullptr) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+QString Cvarn_pit_viewerDlg::DroppedPitFile(const QMimeData* data) const {
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return {};
+    const QUrl& url = data->urls().front();
+    if (!url.isLocalFile()) return {};
+    const QString path = url.toLocalFile();
+    if (QFileInfo(path).suffix().compare(QLatin1String("pit"), Qt::CaseInsensitive) != 0) return {};
+    return path;
+}
+
+void Cvarn_pit_viewerDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (m_loadButton->isEnabled() && !DroppedPitFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void Cvarn_pit_viewerDlg::dropEvent(QDropEvent* event) {
+    const QString path = DroppedPitFile(event->mimeData());
+    if (!m_loadButton->isEnabled() || path.isEmpty()) return;
+    event->acceptProposedAction();
+    const std::string file = QFile::encodeName(path).toStdString();
+    if (FileResult loaded = LoadPitFile(file); !loaded) ShowLoadFailure(file, loaded);
+}

@@ -1,0 +1,12 @@
+// The program's message boxes: caption "varn_pit_viewer", and an icon chosen
+// by the buttons (OK and OK/Cancel the exclamation, Yes/No and Yes/No/Cancel
+// the question).
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+inline constexpr const char* kMessageCaption = "varn_pit_viewer";
+
+QMessageBox::StandardButton ShowMessage(QWidget* parent, const QString& text,
+                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok);

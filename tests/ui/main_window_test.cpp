@@ -1,0 +1,373 @@
+// The main window: start state, Load and Save, Hex and MB, the recent list,
+// the About box, a dropped file and the MemoryMap command, offscreen.
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "about_dialog.h"
+#include "main_dialog.h"
+#include "pit_fixtures.h"
+#include "render/header_line.h"
+#include "render/list_cells.h"
+#include "window_test_helpers.h"
+
+namespace {
+
+// One dialog in a scratch folder, with scripted file dialogs.
+struct Window {
+    QTemporaryDir dir;
+    std::shared_ptr<ScriptedChooser::Answers> answers =
+        std::make_shared<ScriptedChooser::Answers>();
+    std::unique_ptr<Cvarn_pit_viewerDlg> dialog;
+
+    Window() {
+        dialog = std::make_unique<Cvarn_pit_viewerDlg>(Bytes(Settings()),
+                                                       std::make_unique<ScriptedChooser>(answers));
+    }
+    QString Settings() const { return dir.filePath("varn_pit_viewer.ini"); }
+    QString File(const QString& name) const { return dir.filePath(name); }
+
+    template <typename T>
+    T* Child(const char* name) const {
+        return dialog->findChild<T*>(QString::fromLatin1(name));
+    }
+    QTableView* List() const { return Child<QTableView>("partitionList"); }
+    QListWidget* Recent() const { return Child<QListWidget>("recentList"); }
+    QString HeaderLine() const { return Child<QLabel>("headerLine")->text(); }
+    QString Cell(int row, int column) const {
+        return List()->model()->index(row, column).data().toString();
+    }
+    QStringList RecentTexts() const {
+        QStringList texts;
+        for (int i = 0; i < Recent()->count(); ++i) texts << Recent()->item(i)->text();
+        return texts;
+    }
+    QStringList AllCells() const {
+        QStringList cells;
+        for (int r = 0; r < List()->model()->rowCount(); ++r)
+            for (int c = 0; c < kListColumnCount; ++c) cells << Cell(r, c);
+        return cells;
+    }
+};
+
+QString Title(const QString& path) { return QStringLiteral("VARN_PIT_VIEWER_v1.04 - ") + path; }
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startState();
+    void loadFillsListTitleRecentAndHeader();
+    void hexAndMbRefreshEveryRow();
+    void failedLoadAfterGoodOne();
+    void save_data();
+    void save();
+    void recentDoubleClick();
+    void aboutBoxOnF1();
+    void escapeEndsTheWindow();
+    void droppedFileLoads();
+    void memoryMap_data();
+    void memoryMap();
+};
+
+void MainWindowTest::startState() {
+    Window w;
+    QCOMPARE(w.dialog->windowTitle(), QStringLiteral("VARN_PIT_VIEWER_v1.04"));
+    QCOMPARE(w.List()->model()->rowCount(), 0);
+    QCOMPARE(w.HeaderLine(), QString());
+    QCOMPARE(w.Recent()->count(), 0);
+    QVERIFY(!w.Child<QCheckBox>("hexBox")->isChecked());
+    QVERIFY(w.Child<QCheckBox>("mbBox")->isChecked());
+    QCOMPARE(w.Child<QPushButton>("editModeButton")->text(), QStringLiteral("Edit Mode"));
+    for (const char* name : {"loadButton", "saveButton", "memoryMapButton"})
+        QVERIFY(w.Child<QPushButton>(name)->isEnabled());
+    const auto* header = w.List()->horizontalHeader();
+    QCOMPARE(header->count(), int(kListColumnCount));
+    for (int c = 0; c < kListColumnCount; ++c) {
+        const ListColumnInfo& info = ListColumns()[static_cast<std::size_t>(c)];
+        QCOMPARE(w.List()->model()->headerData(c, Qt::Horizontal).toString(),
+                 QString::fromStdU16String(std::u16string(info.title)));
+        QCOMPARE(header->sectionSize(c), info.width);
+    }
+    QVERIFY(w.List()->showGrid());
+    QCOMPARE(w.List()->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(w.List()->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QVERIFY(!w.List()->isSortingEnabled());
+    QVERIFY(!QFile::exists(w.Settings()));  // nothing written at start
+}
+
+void MainWindowTest::loadFillsListTitleRecentAndHeader() {
+    Window w;
+    QAbstractItemModelTester tester(w.List()->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const PitTable table = fixtures::TypicalEmmcTable();
+    const QString path = w.File("typical.pit");
+    WritePit(path, table);
+    w.answers->open.push_back(path);
+    w.Child<QPushButton>("loadButton")->click();
+
+    QCOMPARE(w.List()->model()->rowCount(), int(table.RowCount()));
+    for (std::size_t r : {std::size_t{0}, std::size_t{10}, table.RowCount() - 1})
+        for (int c = 0; c < kListColumnCount; ++c)
+            QCOMPARE(w.Cell(int(r), c),
+                     QString::fromStdU16String(ListCellText(table.Row(r), r, c, NumberFormat{})));
+    QCOMPARE(w.dialog->windowTitle(), Title(path));
+    QCOMPARE(w.RecentTexts(), QStringList{path});
+    QCOMPARE(w.HeaderLine(), QString::fromStdU16String(HeaderLineText(table.Header())));
+    QCOMPARE(QDir::currentPath(), w.dir.path());
+    QFile settings(w.Settings());
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    QCOMPARE(settings.readAll(), QByteArray("[RECENT]\nFILE_0=") + QFile::encodeName(path) + "\n");
+
+    // Loading the same file again keeps one entry and the same rows.
+    const QStringList first = w.AllCells();
+    QVERIFY(w.dialog->LoadPitFile(Bytes(path)).ok);
+    QCOMPARE(w.AllCells(), first);
+    QCOMPARE(w.RecentTexts(), QStringList{path});
+}
+
+void MainWindowTest::hexAndMbRefreshEveryRow() {
+    Window w;
+    const QString path = w.File("typical.pit");
+    WritePit(path, fixtures::TypicalEmmcTable());
+    QVERIFY(w.dialog->LoadPitFile(Bytes(path)).ok);
+    const QStringList start = w.AllCells();
+    auto* hex = w.Child<QCheckBox>("hexBox");
+    auto* mb = w.Child<QCheckBox>("mbBox");
+
+    QSignalSpy resets(w.List()->model(), &QAbstractItemModel::modelReset);
+    hex->click();
+    QCOMPARE(w.Cell(10, kColIdx), QStringLiteral("  a"));
+    QVERIFY(w.AllCells() != start);
+    hex->click();
+    QCOMPARE(w.Cell(10, kColIdx), QStringLiteral(" 10"));
+    QCOMPARE(w.AllCells(), start);
+
+    mb->click();
+    for (int r = 0; r < w.List()->model()->rowCount(); ++r)
+        QVERIFY(!w.Cell(r, kColBlkLength).contains(QStringLiteral("MB")));
+    mb->click();
+    QCOMPARE(w.AllCells(), start);
+    QCOMPARE(resets.count(), 0);  // the rows stay, only their texts change
+}
+
+void MainWindowTest::failedLoadAfterGoodOne() {
+    Window w;
+    const PitTable table = fixtures::TypicalEmmcTable();
+    const QString good = w.File("good.pit");
+    WritePit(good, table);
+    QVERIFY(w.dialog->LoadPitFile(Bytes(good)).ok);
+    const QString header_line = w.HeaderLine();
+
+    const QString missing = w.File("missing.pit");
+    w.answers->open.push_back(missing);
+    BoxAnswerer answerer(QMessageBox::Ok);
+    w.Child<QPushButton>("loadButton")->click();
+
+    QCOMPARE(answerer.Seen().count, 1);
+    QCOMPARE(answerer.Seen().caption, QStringLiteral("varn_pit_viewer"));
+    QCOMPARE(answerer.Seen().icon, QMessageBox::Warning);
+    QVERIFY(answerer.Seen().text.contains(missing));
+    QVERIFY(answerer.Seen().text.contains(QStringLiteral("No such file or directory")));
+    QCOMPARE(w.List()->model()->rowCount(), 0);
+    QCOMPARE(w.dialog->windowTitle(), QStringLiteral("VARN_PIT_VIEWER_v1.04"));
+    QCOMPARE(w.HeaderLine(), header_line);
+    QCOMPARE(w.dialog->Table().Header(), table.Header());
+    QCOMPARE(w.RecentTexts(), QStringList{good});
+}
+
+void MainWindowTest::save_data() {
+    QTest::addColumn<bool>("existing");  // a longer file is already there
+    QTest::addColumn<int>("answer");     // the answer to "over write?? !!!"
+    QTest::addColumn<bool>("written");
+    QTest::newRow("new file") << false << int(QMessageBox::NoButton) << true;
+    QTest::newRow("over a longer file, OK") << true << int(QMessageBox::Ok) << true;
+    QTest::newRow("over a longer file, Cancel") << true << int(QMessageBox::Cancel) << false;
+}
+
+void MainWindowTest::save() {
+    QFETCH(bool, existing);
+    QFETCH(int, answer);
+    QFETCH(bool, written);
+    Window w;
+    // Loaded from a file whose count also covers dropped records: the save
+    // states the records it writes.
+    const fixtures::OddTable odd = fixtures::OddCasesTable();
+    const QString source = w.File("odd.pit");
+    WritePit(source, odd.header, odd.records);
+    QVERIFY(w.dialog->LoadPitFile(Bytes(source)).ok);
+
+    const QString target = w.File("copy.pit");
+    PitTable longer = fixtures::TypicalEmmcTable();
+    for (const PitItem& item : odd.records) longer.AppendRow(item);
+    if (existing) WritePit(target, longer);
+    const QByteArray before = [&] {
+        QFile f(target);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    w.answers->save.push_back(target);
+    BoxAnswerer answerer(static_cast<QMessageBox::StandardButton>(answer));
+    w.Child<QPushButton>("saveButton")->click();
+
+    QCOMPARE(answerer.Seen().count, existing ? 1 : 0);
+    if (existing) {
+        QCOMPARE(answerer.Seen().text, QStringLiteral("over write?? !!!"));
+        QCOMPARE(answerer.Seen().buttons, QMessageBox::Ok | QMessageBox::Cancel);
+        QCOMPARE(answerer.Seen().icon, QMessageBox::Warning);
+    }
+    QFile file(target);
+    if (!written) {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QCOMPARE(w.dialog->windowTitle(), Title(source));
+        return;
+    }
+    QCOMPARE(file.size(), qint64(28 + 132 * odd.kept.size()));
+    QCOMPARE(w.dialog->windowTitle(), Title(target));
+    QCOMPARE(w.RecentTexts(), (QStringList{target, source}));
+    QCOMPARE(w.dialog->Table().Rows(), odd.kept);
+    PitHdr expected = odd.header;
+    expected.count = static_cast<uint32_t>(odd.kept.size());
+    QCOMPARE(w.dialog->Table().Header(), expected);
+}
+
+void MainWindowTest::recentDoubleClick() {
+    Window w;
+    const QString a = w.File("a.pit"), b = w.File("b.pit");
+    WritePit(a, fixtures::TypicalEmmcTable());
+    WritePit(b, fixtures::TypicalEmmcTable());
+    QVERIFY(w.dialog->LoadPitFile(Bytes(a)).ok);
+    QVERIFY(w.dialog->LoadPitFile(Bytes(b)).ok);
+    QCOMPARE(w.RecentTexts(), (QStringList{b, a}));
+
+    w.dialog->OnRecentDoubleClick();  // nothing selected: nothing happens
+    QCOMPARE(w.dialog->windowTitle(), Title(b));
+
+    w.Recent()->setCurrentRow(1);
+    w.dialog->OnRecentDoubleClick();
+    QCOMPARE(w.dialog->windowTitle(), Title(a));
+    QCOMPARE(w.RecentTexts(), (QStringList{a, b}));
+
+    QFile::remove(b);  // an entry whose file is gone loads nothing and stays
+    w.Recent()->setCurrentRow(1);
+    BoxAnswerer answerer(QMessageBox::Ok);
+    w.dialog->OnRecentDoubleClick();
+    QCOMPARE(answerer.Seen().count, 1);
+    QCOMPARE(w.RecentTexts(), (QStringList{a, b}));
+    QCOMPARE(w.List()->model()->rowCount(), 0);
+}
+
+void MainWindowTest::aboutBoxOnF1() {
+    Window w;
+    QString title, text;
+    QTimer::singleShot(20, [&] {
+        auto* about = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
+        if (about == nullptr) return;
+        title = about->windowTitle();
+        text = about->findChild<QLabel*>(QStringLiteral("aboutText"))->text();
+        const auto buttons = about->findChildren<QPushButton*>();
+        if (buttons.size() == 1 && buttons.front()->text() == QStringLiteral("확인"))
+            buttons.front()->click();
+    });
+    QTest::keyClick(w.List(), Qt::Key_F1);
+    QCOMPARE(title, QStringLiteral("varn_pit_viewer 정보"));
+    QCOMPARE(text, QStringLiteral("varn_pit_viewer 버전 1.0"));
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void MainWindowTest::escapeEndsTheWindow() {
+    Window w;
+    w.dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.dialog.get()));
+    QTest::keyClick(w.List(), Qt::Key_Escape);
+    QVERIFY(!w.dialog->isVisible());
+    QCOMPARE(w.dialog->result(), int(QDialog::Rejected));
+}
+
+void MainWindowTest::droppedFileLoads() {
+    Window w;
+    const QString pit = w.File("dropped.pit"), other = w.File("notes.txt");
+    WritePit(pit, fixtures::TypicalEmmcTable());
+    WritePit(other, fixtures::TypicalEmmcTable());
+    auto drop = [&](const QString& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.dialog.get(), &enter);
+        if (!enter.isAccepted()) return false;
+        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.dialog.get(), &dropped);
+        return true;
+    };
+    QVERIFY(!drop(other));
+    QCOMPARE(w.List()->model()->rowCount(), 0);
+    QVERIFY(drop(pit));
+    QCOMPARE(w.dialog->windowTitle(), Title(pit));
+    QCOMPARE(w.List()->model()->rowCount(), int(fixtures::TypicalEmmcTable().RowCount()));
+}
+
+void MainWindowTest::memoryMap_data() {
+    QTest::addColumn<QString>("name");     // as typed in the file dialog
+    QTest::addColumn<QString>("written");  // the file expected afterwards ("" for none)
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("message");  // start of the message box text ("" for none)
+    QTest::newRow("new name without extension") << "map"
+                                                << "map.xlsx" << false << 0 << "";
+    QTest::newRow("existing, OK") << "map.xlsx"
+                                  << "map.xlsx" << true << int(QMessageBox::Ok)
+                                  << "over write?? !!!";
+    QTest::newRow("existing, Cancel")
+        << "map.xlsx"
+        << "" << true << int(QMessageBox::Cancel) << "over write?? !!!";
+    QTest::newRow("folder missing") << "no/such/folder/map.xlsx"
+                                    << "" << false << int(QMessageBox::Ok) << "Excel write fail";
+}
+
+void MainWindowTest::memoryMap() {
+    QFETCH(QString, name);
+    QFETCH(QString, written);
+    QFETCH(bool, existing);
+    QFETCH(int, answer);
+    QFETCH(QString, message);
+    Window w;
+    const QString pit = w.File("typical.pit");
+    WritePit(pit, fixtures::TypicalEmmcTable());
+    QVERIFY(w.dialog->LoadPitFile(Bytes(pit)).ok);
+    if (existing) {
+        QFile old(w.File(name));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    w.answers->workbook.push_back(w.File(name));
+    BoxAnswerer answerer(static_cast<QMessageBox::StandardButton>(answer));
+    w.Child<QPushButton>("memoryMapButton")->click();
+
+    QCOMPARE(answerer.Seen().count, message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty())
+        QVERIFY2(answerer.Seen().text.startsWith(message), qPrintable(answerer.Seen().text));
+    if (!written.isEmpty()) {
+        QFile file(w.File(written));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(2), QByteArray("PK"));  // a zip package: the workbook
+    } else if (existing) {
+        QFile file(w.File(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("old"));
+    }
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

@@ -1,0 +1,130 @@
+// Helpers of the window tests: scripted file choices, answers to message
+// boxes and popup menus, and PIT files written by our fixtures.
+#pragma once
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "core/pit_file.h"
+#include "file_chooser.h"
+
+// File dialogs answered from queues; an empty queue answers Cancel.
+class ScriptedChooser : public FileChooser {
+public:
+    struct Answers {
+        std::deque<QString> open, save, workbook;
+    };
+    explicit ScriptedChooser(std::shared_ptr<Answers> answers) : m_answers(std::move(answers)) {}
+    QString OpenPitFile(QWidget*) override { return Next(m_answers->open); }
+    QString SavePitFile(QWidget*) override { return Next(m_answers->save); }
+    QString SaveWorkbookFile(QWidget*) override { return Next(m_answers->workbook); }
+
+private:
+    static QString Next(std::deque<QString>& queue) {
+        if (queue.empty()) return {};
+        QString answer = queue.front();
+        queue.pop_front();
+        return answer;
+    }
+    std::shared_ptr<Answers> m_answers;
+};
+
+// What a message box showed before the test answered it.
+struct SeenBox {
+    int count = 0;
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+};
+
+// Answers every message box that opens while it lives with `answer` (or the
+// box's escape button when the box lacks it), recording the last one seen.
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(QMessageBox::StandardButton answer) : m_answer(answer) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+        m_timer.start(5);
+    }
+    const SeenBox& Seen() const { return m_seen; }
+
+private:
+    void Poll() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) return;
+        ++m_seen.count;
+        m_seen.caption = box->windowTitle();
+        m_seen.text = box->text();
+        m_seen.icon = box->icon();
+        m_seen.buttons = box->standardButtons();
+        QAbstractButton* button = box->button(m_answer);
+        if (button == nullptr) button = box->escapeButton();
+        if (button != nullptr)
+            button->click();
+        else
+            box->reject();
+    }
+    QMessageBox::StandardButton m_answer;
+    SeenBox m_seen;
+    QTimer m_timer;
+};
+
+// What a popup menu showed; the test picks one of its items (or none).
+struct SeenMenu {
+    int count = 0;
+    QString title;
+    QStringList items;
+};
+
+class MenuAnswerer {
+public:
+    explicit MenuAnswerer(QString choice) : m_choice(std::move(choice)) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+        m_timer.start(5);
+    }
+    const SeenMenu& Seen() const { return m_seen; }
+
+private:
+    void Poll() {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || !menu->isVisible()) return;
+        ++m_seen.count;
+        m_seen.title = menu->title();
+        m_seen.items.clear();
+        QAction* pick = nullptr;
+        for (QAction* action : menu->actions()) {
+            m_seen.items << action->text();
+            if (action->text() == m_choice) pick = action;
+        }
+        if (pick == nullptr) {
+            menu->close();
+            return;
+        }
+        menu->setActiveAction(pick);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(menu, &enter);
+    }
+    QString m_choice;
+    SeenMenu m_seen;
+    QTimer m_timer;
+};
+
+inline std::string Bytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// Writes a PIT file of `header` and `items` (count as given).
+inline void WritePit(const QString& path, const PitHdr& header, const std::vector<PitItem>& items) {
+    QFile::remove(path);
+    const FileResult written = WritePitFile(Bytes(path), WriteMode::Create, header, items);
+    if (!written) qFatal("cannot write %s: %s", qPrintable(path), written.reason.c_str());
+}
+
+inline void WritePit(const QString& path, const PitTable& table) {
+    WritePit(path, table.Header(), table.Rows());
+}
