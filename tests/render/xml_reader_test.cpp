@@ -65,6 +65,9 @@ TEST(ProcessXmlParse, EveryFailureGivesItsDiagnostics) {
     const std::u16string no_header = u"ProcessXmlParse_PitHdr : <PITHEADER> fail.\r\n" + kHdrFail;
     const std::u16string info_no_opt =
         u"<info magic=\"0x12349876\" count=\"0x1\" ap_vendor=\"V\" project_name=\"P\"/>";
+    const std::u16string prefixed_opt =
+        u"<info magic=\"0x12349876\" count=\"0x1\" ap_vendor=\"V\" project_name=\"P\" "
+        u"p:opt=\"0\"/>";
     const std::u16string item_no_partfile = Item({{u"partfile", std::nullopt}});
     const std::u16string empty_partfile = Item({{u"partfile", u""}});
     const std::u16string lower_ap = Item({{u"image_type", u"ap"}});
@@ -140,6 +143,11 @@ TEST(ProcessXmlParse, EveryFailureGivesItsDiagnostics) {
          Report(u"fs_type fail : ext4",
                 {u"UNKNOWN", u"Basic", u"Enhanced", u"Ext2", u"Yaffs2", u"Ext4"}) +
              StringsFail(fs_bad)},
+        {"prefixed PIT", u"<p:PIT xmlns:p=\"urn:p\"><PITHEADER>" + Info() + u"</PITHEADER></p:PIT>",
+         no_header},
+        {"prefixed attribute",
+         u"<PIT xmlns:p=\"urn:p\"><PITHEADER>" + prefixed_opt + u"</PITHEADER></PIT>",
+         u"ProcessXmlParse_Attrlist : opt fail.\r\n\r\n" + prefixed_opt + u"\r\n\r\n" + kHdrFail},
         {"a character that XML cannot carry", Doc(Info(), Item({{u"partname", u"\uFFFE"}})),
          no_header},
     };
