@@ -144,32 +144,35 @@ lxw_error FillWorksheet(lxw_workbook* workbook, lxw_worksheet* worksheet,
     std::map<CellKey, CellStyle> styles = ComposeCellStyles(sheet);
     const std::map<CellKey, SheetCell> cells = WorkbookCells(sheet);
     for (const auto& [key, cell] : cells) {
+        if (cell.kind != InputKind::Date) continue;
         CellStyle& style = styles[key];
-        if (cell.kind == InputKind::Date && !style.number_format) style.number_format = kDateFormat;
+        if (!style.number_format) style.number_format = kDateFormat;
     }
-
-    std::map<CellStyle, lxw_format*> formats;
-    auto format_of = [&](const CellKey& key) -> lxw_format* {
-        const auto style = styles.find(key);
-        if (style == styles.end() || style->second == CellStyle{}) return nullptr;
-        auto [it, added] = formats.try_emplace(style->second, nullptr);
-        if (added) it->second = MakeFormat(workbook, style->second);
-        return it->second;
-    };
 
     lxw_error error = LXW_NO_ERROR;
     auto keep = [&error](lxw_error result) {
         if (error == LXW_NO_ERROR) error = result;
     };
 
+    // One format per distinct style.
+    std::map<CellStyle, lxw_format*> formats;
+    auto format_of = [&](const CellKey& key) -> lxw_format* {
+        const auto style = styles.find(key);
+        if (style == styles.end() || style->second == CellStyle{}) return nullptr;
+        auto [it, added] = formats.try_emplace(style->second, nullptr);
+        if (added) it->second = MakeFormat(workbook, style->second);
+        if (it->second == nullptr) keep(LXW_ERROR_MEMORY_MALLOC_FAILED);
+        return it->second;
+    };
+
+    // Widths and heights belong to whole columns and rows; the last setting wins.
     std::map<char, int> widths;
     std::map<int, int> heights;
     for (const RangeSetting& s : sheet.settings) {
-        for (char c = s.range.first_column; c <= s.range.last_column; ++c) {
-            if (s.kind == SettingKind::ColumnWidth) widths[c] = s.value;
-        }
-        for (int r = s.range.first_row; r <= s.range.last_row; ++r) {
-            if (s.kind == SettingKind::RowHeight) heights[r] = s.value;
+        if (s.kind == SettingKind::ColumnWidth) {
+            for (char c = s.range.first_column; c <= s.range.last_column; ++c) widths[c] = s.value;
+        } else if (s.kind == SettingKind::RowHeight) {
+            for (int r = s.range.first_row; r <= s.range.last_row; ++r) heights[r] = s.value;
         }
     }
     for (const auto& [column, width] : widths) {
