@@ -10,7 +10,7 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev
   fonts-liberation2 fonts-nanum
   libreoffice-calc-nogui xvfb xauth xdotool xclip
-  clang libclang-rt-14-dev libpugixml-dev
+  clang libclang-rt-14-dev libpugixml-dev zlib1g-dev poppler-utils
 )
 BUILD_DIR=${BUILD_DIR:-build}
 
