@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextDocumentFragment>
 #include <QUrl>
@@ -24,9 +25,7 @@
 
 namespace {
 
-// The list area holds the twelve columns at their set widths (1206 pixels)
-// partly: like the original window it shows about two thirds and scrolls.
-constexpr QSize kListAreaSize{860, 486};
+constexpr int kListHeight = 440;
 constexpr int kRecentListHeight = 152;
 
 bool IsCtrlKey(const QKeyEvent* key, int code) {
@@ -45,9 +44,11 @@ Cvarn_pit_viewerDlg::Cvarn_pit_viewerDlg(std::string settings_path,
     setWindowTitle(QString::fromLatin1(kWindowTitle));
     setAcceptDrops(true);
 
-    // "Courier New" height 19; fontconfig maps it to its metric twin.
+    // "Courier New" with a character cell 19 pixels high: the cell (ascent
+    // plus descent) of Courier New is about 1.13 em, so the em is 17 pixels.
+    // fontconfig maps the name to its metric twin, Liberation Mono.
     m_listFont = QFont(QStringLiteral("Courier New"));
-    m_listFont.setPixelSize(19);
+    m_listFont.setPixelSize(17);
     m_listFont.setStyleHint(QFont::TypeWriter);
     m_listFont.setFixedPitch(true);
 
@@ -65,6 +66,8 @@ void Cvarn_pit_viewerDlg::BuildControls() {
     m_headerLine->setTextFormat(Qt::PlainText);
     m_headerLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_headerLine->setMinimumHeight(QFontMetrics(m_listFont).height());
+    // A long header text is cut at the window's edge instead of widening it.
+    m_headerLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 
     m_model = new PartitionListModel(this);
     m_list = new PartitionListView(this);
@@ -87,13 +90,16 @@ void Cvarn_pit_viewerDlg::BuildControls() {
     m_listArea->addWidget(m_list);
     m_listArea->addWidget(m_xmlEdit);
     m_listArea->setCurrentWidget(m_list);
-    m_listArea->setFixedSize(kListAreaSize);
+    // Wide enough for the twelve columns at their widths, so nothing scrolls sideways.
+    int list_width = 2 * m_list->frameWidth() + m_list->verticalScrollBar()->sizeHint().width();
+    for (const ListColumnInfo& column : ListColumns()) list_width += column.width;
+    m_listArea->setFixedSize(list_width, kListHeight);
 
     m_recentList = new QListWidget(this);
     m_recentList->setObjectName(QStringLiteral("recentList"));
     m_recentList->setFont(m_listFont);
     m_recentList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_recentList->setFixedSize(kListAreaSize.width(), kRecentListHeight);
+    m_recentList->setFixedSize(list_width, kRecentListHeight);
     m_recentList->installEventFilter(this);
     connect(m_recentList, &QListWidget::itemDoubleClicked, this, [this] { OnRecentDoubleClick(); });
 
@@ -109,6 +115,7 @@ void Cvarn_pit_viewerDlg::BuildControls() {
     auto button = [this](const char* caption, const char* name) {
         auto* b = new QPushButton(QString::fromLatin1(caption), this);
         b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);  // no default button: Enter is handled in keyPressEvent
         return b;
     };
     m_loadButton = button("Load", "loadButton");
@@ -202,11 +209,13 @@ void Cvarn_pit_viewerDlg::keyPressEvent(QKeyEvent* event) {
         OnAbout();
         return;
     }
-    // Enter ends the window where the focused control does not take it, as
-    // Escape does; on a push button it presses the button.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        qobject_cast<QPushButton*>(focusWidget()) == nullptr) {
-        accept();
+    // Enter presses a focused push button; where the focused control does not
+    // take it, it ends the window as Escape does.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
+            button->click();
+        else
+            accept();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -75,7 +75,8 @@ private slots:
     void save();
     void recentDoubleClick();
     void aboutBoxOnF1();
-    void escapeEndsTheWindow();
+    void keysThatEndTheWindow_data();
+    void keysThatEndTheWindow();
     void droppedFileLoads();
     void memoryMap_data();
     void memoryMap();
@@ -105,6 +106,10 @@ void MainWindowTest::startState() {
     QCOMPARE(w.List()->selectionMode(), QAbstractItemView::ExtendedSelection);
     QVERIFY(!w.List()->isSortingEnabled());
     QVERIFY(!QFile::exists(w.Settings()));  // nothing written at start
+    for (int size : {32, 48, 256})
+        QVERIFY(!QIcon(QStringLiteral(":/varn_pit_viewer/icon-%1.png").arg(size))
+                     .pixmap(size)
+                     .isNull());
 }
 
 void MainWindowTest::loadFillsListTitleRecentAndHeader() {
@@ -287,13 +292,29 @@ void MainWindowTest::aboutBoxOnF1() {
     QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
-void MainWindowTest::escapeEndsTheWindow() {
+void MainWindowTest::keysThatEndTheWindow_data() {
+    QTest::addColumn<QString>("target");  // object name of the focused control
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("Escape on the list") << "partitionList" << int(Qt::Key_Escape) << true;
+    QTest::newRow("Enter on the list") << "partitionList" << int(Qt::Key_Return) << true;
+    QTest::newRow("Enter on the recent list") << "recentList" << int(Qt::Key_Enter) << true;
+    QTest::newRow("Enter on Load presses Load") << "loadButton" << int(Qt::Key_Return) << false;
+}
+
+void MainWindowTest::keysThatEndTheWindow() {
+    QFETCH(QString, target);
+    QFETCH(int, key);
+    QFETCH(bool, ends);
     Window w;
+    w.answers->open.push_back(QString());  // the Load dialog, if asked, is cancelled
     w.dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.dialog.get()));
-    QTest::keyClick(w.List(), Qt::Key_Escape);
-    QVERIFY(!w.dialog->isVisible());
-    QCOMPARE(w.dialog->result(), int(QDialog::Rejected));
+    auto* control = w.dialog->findChild<QWidget*>(target);
+    control->setFocus();
+    QTest::keyClick(control, static_cast<Qt::Key>(key));
+    QCOMPARE(w.dialog->isVisible(), !ends);
+    QCOMPARE(w.answers->open.empty(), target == QStringLiteral("loadButton"));
 }
 
 void MainWindowTest::droppedFileLoads() {

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 3) return 2;
     const QString sample = QFileInfo(args[1]).absoluteFilePath();
-    const QString out = args[2];
+    const QString out = QFileInfo(args[2]).absoluteFilePath();  // loading changes the folder
 
     QTemporaryDir scratch;
     Cvarn_pit_viewerDlg dialog(
