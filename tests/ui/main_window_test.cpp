@@ -152,7 +152,9 @@ void MainWindowTest::hexAndMbRefreshEveryRow() {
     auto* mb = w.Child<QCheckBox>("mbBox");
 
     QSignalSpy resets(w.List()->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(w.List()->model(), &QAbstractItemModel::dataChanged);
     hex->click();
+    QCOMPARE(changes.count(), 1);  // one refresh of every cell
     QCOMPARE(w.Cell(10, kColIdx), QStringLiteral("  a"));
     QVERIFY(w.AllCells() != start);
     hex->click();

@@ -41,6 +41,7 @@ private slots:
     void recentList_data();
     void recentList();
     void pathWithLineBreakIsNotStored();
+    void unwritableSettingsStillUpdateTheList();
     void settingsPathFallsBackToConfigFolder();
 };
 
@@ -154,6 +155,13 @@ void RecentFilesTest::pathWithLineBreakIsNotStored() {
     RecentFiles again(path);
     again.LoadRecentList();
     QCOMPARE(again.Entries(), Strings{"/a.pit"});
+}
+
+void RecentFilesTest::unwritableSettingsStillUpdateTheList() {
+    QTemporaryDir dir;
+    RecentFiles recent(dir.filePath("no/such/folder/varn_pit_viewer.ini").toStdString());
+    QVERIFY(!recent.AddRecentFile("/a.pit").ok);
+    QCOMPARE(recent.Entries(), Strings{"/a.pit"});
 }
 
 void RecentFilesTest::settingsPathFallsBackToConfigFolder() {
