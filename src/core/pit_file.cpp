@@ -63,7 +63,9 @@ private:
 }  // namespace
 
 FileResult ReadPitFile(const std::string& path, PitHdr& header, const PitItemReceiver& receiver) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that opening a pipe with no writer returns at once and
+    // is refused below instead of waiting forever; regular files read as usual.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return FileResult::FromErrno(errno);
     FileCloser closer(fd);
 
