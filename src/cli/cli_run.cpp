@@ -1,9 +1,11 @@
 #include "cli_run.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <iostream>
 #include <iterator>
 
@@ -47,34 +49,64 @@ int UsageError(std::ostream& err, const std::string& reason) {
     return kExitUsage;
 }
 
+// The XML parser takes documents below 2 GiB.
+constexpr std::size_t kMaxXmlBytes = std::size_t{1} << 31;
+constexpr const char* kXmlTooLarge = "too large for an XML document (2 GiB or more)";
+
 FileResult ReadStream(std::istream& in, std::string& bytes) {
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad()) return FileResult::Failure("read error");
     return FileResult::Success();
 }
 
-FileResult ReadWholeFile(const std::string& path, std::string& bytes) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return FileResult::FromErrno(errno);
+// Standard input up to the parser's limit; more is refused without reading on.
+FileResult ReadXmlStream(std::istream& in, std::string& bytes) {
     bytes.clear();
     char buffer[65536];
-    while (true) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            close(fd);
-            return FileResult::FromErrno(error);
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() >= kMaxXmlBytes) return FileResult::Failure(kXmlTooLarge);
     }
-    close(fd);
+    if (in.bad()) return FileResult::Failure("read error");
     return FileResult::Success();
 }
 
-FileResult ReadInput(const std::string& path, std::istream& in, std::string& bytes) {
-    return IsStdin(path) ? ReadStream(in, bytes) : ReadWholeFile(path, bytes);
+// A regular file below the parser's limit. Opened without blocking, so that a
+// pipe with no writer is refused at once instead of waiting forever.
+FileResult ReadXmlFile(const std::string& path, std::string& bytes) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return FileResult::FromErrno(errno);
+    FileResult result = FileResult::Success();
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        result = FileResult::FromErrno(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        result = FileResult::FromErrno(EISDIR);
+    } else if (!S_ISREG(st.st_mode)) {
+        result = FileResult::Failure("not a regular file");
+    } else if (static_cast<uint64_t>(st.st_size) >= kMaxXmlBytes) {
+        result = FileResult::Failure(kXmlTooLarge);
+    } else {
+        bytes.clear();
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+        char buffer[65536];
+        while (true) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                result = FileResult::FromErrno(errno);
+                break;
+            }
+            if (n == 0) break;
+            bytes.append(buffer, static_cast<std::size_t>(n));
+            if (bytes.size() >= kMaxXmlBytes) {  // the file grew while it was read
+                result = FileResult::Failure(kXmlTooLarge);
+                break;
+            }
+        }
+    }
+    close(fd);
+    return result;
 }
 
 FileResult LoadTable(const std::string& path, std::istream& in, PitTable& table) {
@@ -99,7 +131,9 @@ int WriteResult(std::ostream& out, std::ostream& err, const std::string& text) {
 
 int RunImport(const CliOptions& options, std::istream& in, std::ostream& err) {
     std::string bytes;
-    if (FileResult read = ReadInput(options.input, in, bytes); !read) {
+    const FileResult read =
+        IsStdin(options.input) ? ReadXmlStream(in, bytes) : ReadXmlFile(options.input, bytes);
+    if (!read) {
         return Fail(err, ShownName(options.input), read.reason);
     }
     // Bytes that are not UTF-8 would turn into U+FFFD and then into wrong
