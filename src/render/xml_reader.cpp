@@ -161,6 +161,13 @@ bool ElementsByTagName(xmlDoc* document, std::string_view name, XmlNodeList& ele
 bool LoadDocument(std::u16string_view text, XmlDocPtr& document) {
     xmlParserCtxt* context = xmlNewParserCtxt();
     if (context == nullptr) return false;
+    // Some errors (a huge text node, for one) bypass the options that silence
+    // the parser; a structured handler that drops them keeps standard error clean.
+    context->sax->serror = [](void*, xmlError*) {};
+    // Some parser errors (a text node over the parser's size limit) bypass
+    // XML_PARSE_NOERROR and go to the generic handler, which prints on
+    // standard error; a structured handler on the context takes them all.
+    context->sax->serror = [](void*, xmlErrorPtr) {};
     const std::string utf8 = ToUtf8(text);
     if (utf8.size() <= static_cast<std::size_t>(INT_MAX)) {
         document.reset(xmlCtxtReadMemory(context, utf8.data(), static_cast<int>(utf8.size()),
