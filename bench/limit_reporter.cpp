@@ -154,9 +154,14 @@ void LimitReporter::Finalize() {
         if (!Median(limit.name, cpu, real)) continue;
         print_header();
         // A window is judged by the wall clock: that is what the user waits.
-        std::snprintf(line, sizeof line, "  %-34s %10s wall (cpu %s)  target <= %g ms  %s\n",
-                      limit.name.c_str(), FormatTime(real).c_str(), FormatTime(cpu).c_str(),
-                      limit.max_ms, Verdict(real <= limit.max_ms * 1e6));
+        if (limit.max_ms > 0) {
+            std::snprintf(line, sizeof line, "  %-34s %10s wall  target <= %g ms  %s\n",
+                          limit.name.c_str(), FormatTime(real).c_str(), limit.max_ms,
+                          Verdict(real <= limit.max_ms * 1e6));
+        } else {
+            std::snprintf(line, sizeof line, "  %-34s %10s wall  (no target)\n", limit.name.c_str(),
+                          FormatTime(real).c_str());
+        }
         out << line;
     }
     out.flush();

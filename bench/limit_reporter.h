@@ -31,7 +31,7 @@ struct ScaleLimit {
 
 struct TimeLimit {
     std::string name;  // full benchmark name, argument included
-    double max_ms;
+    double max_ms;     // 0: no target, the figure is listed for the record
 };
 
 // Registration from each benchmark file (at static initialisation).
