@@ -1,0 +1,154 @@
+// Writes the seed corpora of the fuzz targets: files made from our own
+// fixtures, and hand-made bad inputs. Run from the build folder:
+//   make_fuzz_seeds SOURCE/fuzz/corpus
+// Each target's seeds go to a folder named after the target.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/pit_file.h"
+#include "core/text_codec.h"
+#include "pit_fixtures.h"
+#include "render/xml_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Bytes = std::vector<uint8_t>;
+
+void Write(const fs::path& folder, const std::string& name, const Bytes& bytes) {
+    fs::create_directories(folder);
+    std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes TextBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+Bytes Utf16LeBytes(std::u16string_view text) {
+    Bytes bytes;
+    for (const char16_t c : text) {
+        bytes.push_back(static_cast<uint8_t>(c & 0xFF));
+        bytes.push_back(static_cast<uint8_t>(c >> 8));
+    }
+    return bytes;
+}
+
+std::u16string XmlOf(const PitHdr& header, const std::vector<PitItem>& items) {
+    PitXml xml;
+    xml.header = header;
+    xml.items = items;
+    return ProcessXmlMake(xml);
+}
+
+// PIT files: good ones of our fixtures, and files that break the reader's
+// assumptions (short, cut inside a record, count past the end, negative count).
+std::vector<std::pair<std::string, Bytes>> PitSeeds() {
+    const PitTable typical = fixtures::TypicalEmmcTable();
+    const fixtures::OddTable odd = fixtures::OddCasesTable();
+    std::mt19937 rng(7);
+    const PitTable random = fixtures::RandomTable(rng, 4);
+    const Bytes typical_bytes = fixtures::FileBytes(typical.Header(), typical.Rows());
+
+    std::vector<std::pair<std::string, Bytes>> seeds = {
+        {"typical.pit", typical_bytes},
+        {"odd.pit", fixtures::FileBytes(odd.header, odd.records)},
+        {"random4.pit", fixtures::FileBytes(random.Header(), random.Rows())},
+        {"header_only.pit", fixtures::FileBytes(typical.Header(), {})},
+        {"short27.pit", Bytes(typical_bytes.begin(), typical_bytes.begin() + 27)},
+        {"cut_in_record.pit",
+         Bytes(typical_bytes.begin(), typical_bytes.begin() + 28 + 132 * 2 + 61)},
+    };
+    PitHdr header = typical.Header();
+    const std::vector<PitItem> two(typical.Rows().begin(), typical.Rows().begin() + 2);
+    header.count = 0x7FFFFFFF;
+    seeds.emplace_back("huge_count.pit", fixtures::FileBytes(header, two));
+    header.count = 0x80000001;
+    seeds.emplace_back("negative_count.pit", fixtures::FileBytes(header, two));
+    return seeds;
+}
+
+// XML texts: the writer's documents of our fixtures, and hand-made documents
+// that each fail (or pass) one step of the reader.
+std::vector<std::pair<std::string, std::u16string>> XmlSeeds() {
+    const PitTable typical = fixtures::TypicalEmmcTable();
+    const fixtures::OddTable odd = fixtures::OddCasesTable();
+    PitHdr odd_header = odd.header;
+    odd_header.count = static_cast<uint32_t>(odd.kept.size());
+    const std::vector<PitItem> first(typical.Rows().begin(), typical.Rows().begin() + 1);
+    PitHdr one = typical.Header();
+    one.count = 1;
+    const std::u16string small = XmlOf(one, first);
+
+    std::vector<std::pair<std::string, std::u16string>> seeds = {
+        {"typical.xml", XmlOf(typical.Header(), typical.Rows())},
+        {"odd.xml", XmlOf(odd_header, odd.kept)},
+        {"one_item.xml", small},
+        {"not_well_formed.xml", small.substr(0, small.size() / 2)},
+        {"unescaped_ampersand.xml",
+         u"<PIT><PITHEADER><info magic=\"0x12349876\" count=\"0x01\" ap_vendor=\"A&B\" "
+         u"project_name=\"P\" opt=\"\"/></PITHEADER><PIT_ITEMS/></PIT>"},
+        {"nested_and_comments.xml",
+         u"<root><!-- c --><PIT><!-- in PIT --><PITHEADER/><PIT_ITEMS><!-- x --></PIT_ITEMS></PIT>"
+         u"<PIT/></root>"},
+        {"entities.xml",
+         u"<!DOCTYPE PIT [<!ENTITY n \"BOOT\"><!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+         u"<PIT><PITHEADER><info magic=\"0x12349876\" count=\"1\" ap_vendor=\"&n;\" "
+         u"project_name=\"&#x41;&#65;\" opt=\"0x1\"/></PITHEADER><PIT_ITEMS><item "
+         u"image_type=\"AP\" "
+         u"device_type=\"eMMC\" partition_id=\"1\" part_type=\"Data\" fs_type=\"Ext4\" "
+         u"offset=\"0\" "
+         u"blklen=\"1\" blksize=\"0\" filesize=\"0\" partname=\"&n;&amp;\" partfile=\"&x;\" "
+         u"deltaname=\"\"/></PIT_ITEMS></PIT>"},
+        {"entity_expansion.xml",
+         u"<!DOCTYPE PIT [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
+         u"<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
+         u"<PIT><PITHEADER><info magic=\"0x12349876\" count=\"1\" ap_vendor=\"&d;\" "
+         u"project_name=\"x\" opt=\"\"/></PITHEADER></PIT>"},
+        {"bad_type_name.xml",
+         u"<PIT><PITHEADER><info magic=\"12349876\" count=\"0x01\" ap_vendor=\"V\" "
+         u"project_name=\"P\" opt=\"\"/></PITHEADER><PIT_ITEMS><item image_type=\"ap\" "
+         u"device_type=\"MMC\" partition_id=\"1\" part_type=\"UNKNOWN\" fs_type=\"UNKNOWN\" "
+         u"offset=\"1\" blklen=\"1\" blksize=\"1\" filesize=\"1\" partname=\"\" partfile=\"\" "
+         u"deltaname=\"\"/></PIT_ITEMS></PIT>"},
+        {"non_characters.xml", u"<PIT a=\"\uFFFE\xD800\"><PITHEADER/></PIT>"},
+    };
+    return seeds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_fuzz_seeds CORPUS_FOLDER\n");
+        return 2;
+    }
+    const fs::path root = argv[1];
+    for (const auto& [name, bytes] : PitSeeds()) {
+        Write(root / "pit_reader_fuzz", name, bytes);
+        Write(root / "pit_roundtrip_fuzz", name, bytes);
+        Write(root / "xml_roundtrip_fuzz", name, bytes);
+    }
+    // --rows lists after one byte that gives the table's row count.
+    const std::pair<const char*, std::string> rows[] = {
+        {"one_row", "\x1F" "5"},
+        {"rows_and_ranges", "\x1F" "0,2-5,3,30"},
+        {"past_the_end", "\x03" "1,3"},
+        {"reversed_range", "\x1F" "5-2"},
+        {"open_range", "\x1F" "2-"},
+        {"empty_part", "\x1F" "1,,2"},
+        {"nineteen_digits", "\xFF" "0-9999999999999999999"},
+        {"twenty_digits", "\xFF" "18446744073709551616"},
+        {"sign_and_space", "\x1F" "+1, 2"},
+    };
+    for (const auto& [name, text] : rows) Write(root / "rows_parser_fuzz", name, TextBytes(text));
+    for (const auto& [name, text] : XmlSeeds()) {
+        Write(root / "xml_reader_utf8_fuzz", name, TextBytes(ToUtf8(text)));
+        Write(root / "xml_reader_utf16_fuzz", name, Utf16LeBytes(text));
+    }
+    return 0;
+}
