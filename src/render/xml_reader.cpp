@@ -161,9 +161,6 @@ bool ElementsByTagName(xmlDoc* document, std::string_view name, XmlNodeList& ele
 bool LoadDocument(std::u16string_view text, XmlDocPtr& document) {
     xmlParserCtxt* context = xmlNewParserCtxt();
     if (context == nullptr) return false;
-    // Some errors (a huge text node, for one) bypass the options that silence
-    // the parser; a structured handler that drops them keeps standard error clean.
-    context->sax->serror = [](void*, xmlError*) {};
     // Some parser errors (a text node over the parser's size limit) bypass
     // XML_PARSE_NOERROR and go to the generic handler, which prints on
     // standard error; a structured handler on the context takes them all.
