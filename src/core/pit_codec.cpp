@@ -1,8 +1,17 @@
 #include "pit_codec.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 
 namespace {
+
+// True when the in-memory entry is byte for byte the file's record.
+constexpr bool kLayoutIsFileLayout =
+    std::endian::native == std::endian::little && offsetof(PitItem, image_type) == 0 &&
+    offsetof(PitItem, filesize) == 32 && offsetof(PitItem, partname) == 36 &&
+    offsetof(PitItem, partfile) == 68 && offsetof(PitItem, deltaname) == 100;
 
 uint32_t LoadU32(const uint8_t* p) {
     return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
@@ -41,6 +50,13 @@ PitHdr DecodePitHdr(std::span<const uint8_t, kPitHdrSize> bytes) {
 PitItem DecodePitItem(std::span<const uint8_t, kPitItemSize> bytes) {
     const uint8_t* p = bytes.data();
     PitItem it;
+    // On a little-endian host the record's bytes are the entry as it lies in
+    // memory: one copy, whose wide stores a following copy of the entry (into
+    // a table) can read back at once, where field-by-field stores make it wait.
+    if constexpr (kLayoutIsFileLayout) {
+        std::memcpy(&it, p, kPitItemSize);
+        return it;
+    }
     it.image_type = LoadU32(p + 0);
     it.device_type = LoadU32(p + 4);
     it.partition_id = LoadU32(p + 8);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 #include "pit_codec.h"
 
@@ -26,7 +27,8 @@ FileResult RefuseShortHeader(std::size_t got) {
 }
 
 // Hands each kept record of `bytes` (whole records only) to the receiver.
-void EmitRecords(std::span<const uint8_t> bytes, const PitItemReceiver& receiver) {
+template <class Receiver>
+void EmitRecords(std::span<const uint8_t> bytes, const Receiver& receiver) {
     for (std::size_t at = 0; at + kPitItemSize <= bytes.size(); at += kPitItemSize) {
         const PitItem item = DecodePitItem(bytes.subspan(at).first<kPitItemSize>());
         if (IsKeptImageType(item.image_type)) receiver(item);
@@ -60,9 +62,13 @@ private:
     int m_fd;
 };
 
-}  // namespace
-
-FileResult ReadPitFile(const std::string& path, PitHdr& header, const PitItemReceiver& receiver) {
+// Opens and checks the file, reads its header and then its whole records in
+// chunks, handing each chunk to `records`. Before the first chunk `expect`
+// learns how many records will be read at most: never more than the file
+// holds, whatever `count` claims.
+template <class Expect, class Records>
+FileResult ReadRecords(const std::string& path, PitHdr& header, const Expect& expect,
+                       const Records& records) {
     // Non-blocking, so that opening a pipe with no writer returns at once and
     // is refused below instead of waiting forever; regular files read as usual.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -86,17 +92,28 @@ FileResult ReadPitFile(const std::string& path, PitHdr& header, const PitItemRec
     const auto size = static_cast<std::size_t>(st.st_size);
     const std::size_t available = size > kPitHdrSize ? (size - kPitHdrSize) / kPitItemSize : 0;
     std::size_t left = std::min(RecordsToRead(parsed.count), available);
-    std::vector<uint8_t> chunk(std::min(left, kRecordsPerChunk) * kPitItemSize);
+    expect(left);
+    // Every byte of the chunk that is used has been read into it first.
+    const std::unique_ptr<uint8_t[]> chunk(
+        new uint8_t[std::min(left, kRecordsPerChunk) * kPitItemSize]);
     header = parsed;
     while (left > 0) {
         const std::size_t want = std::min(left, kRecordsPerChunk) * kPitItemSize;
-        const ssize_t n = ReadFully(fd, chunk.data(), want);
+        const ssize_t n = ReadFully(fd, chunk.get(), want);
         if (n < 0) return FileResult::FromErrno(errno);
-        EmitRecords(std::span<const uint8_t>(chunk.data(), static_cast<std::size_t>(n)), receiver);
+        records(std::span<const uint8_t>(chunk.get(), static_cast<std::size_t>(n)));
         if (static_cast<std::size_t>(n) < want) break;  // the file ends before `count` records
         left -= want / kPitItemSize;
     }
     return FileResult::Success();
+}
+
+}  // namespace
+
+FileResult ReadPitFile(const std::string& path, PitHdr& header, const PitItemReceiver& receiver) {
+    return ReadRecords(
+        path, header, [](std::size_t) {},
+        [&receiver](std::span<const uint8_t> bytes) { EmitRecords(bytes, receiver); });
 }
 
 FileResult ParsePitBytes(std::span<const uint8_t> bytes, PitHdr& header,
@@ -112,8 +129,14 @@ FileResult ParsePitBytes(std::span<const uint8_t> bytes, PitHdr& header,
 FileResult ReadPitTable(const std::string& path, PitTable& table) {
     PitHdr header = table.Header();
     table.ClearRows();
-    FileResult result =
-        ReadPitFile(path, header, [&table](const PitItem& item) { table.AppendRow(item); });
+    // The rows are made room for once, as many as the file's records, and each
+    // kept record goes straight into them: no per-record call through a
+    // std::function and no regrowth of a large table.
+    FileResult result = ReadRecords(
+        path, header, [&table](std::size_t records) { table.Reserve(records); },
+        [&table](std::span<const uint8_t> bytes) {
+            EmitRecords(bytes, [&table](const PitItem& item) { table.AppendRow(item); });
+        });
     if (result) table.SetHeader(header);
     return result;
 }
