@@ -3,6 +3,9 @@
 #include <unistd.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "core/atomic_file.h"
 #include "formula_eval.h"
 
@@ -237,13 +240,40 @@ SheetError LibraryError(lxw_error error) {
 }  // namespace
 
 std::map<CellKey, CellStyle> ComposeCellStyles(const MemoryMapSheet& sheet) {
-    std::map<CellKey, CellStyle> styles;
+    // Cell by cell in key order (row, then column), each cell taking the
+    // settings that cover it in the order they were applied. Every style is
+    // built once and appended at the end of the map, instead of being looked
+    // up again for each setting that covers it.
+    std::vector<const RangeSetting*> settings;
+    int first_row = 0;
+    int last_row = -1;
+    char first_column = 'Z';
+    char last_column = 'A';
     for (const RangeSetting& s : sheet.settings) {
         if (!IsCellSetting(s.kind)) continue;
-        for (int r = s.range.first_row; r <= s.range.last_row; ++r) {
-            for (char c = s.range.first_column; c <= s.range.last_column; ++c) {
-                ApplySetting(styles[{r, c}], s, c, r);
+        if (settings.empty() || s.range.first_row < first_row) first_row = s.range.first_row;
+        last_row = std::max(last_row, s.range.last_row);
+        first_column = std::min(first_column, s.range.first_column);
+        last_column = std::max(last_column, s.range.last_column);
+        settings.push_back(&s);
+    }
+    std::map<CellKey, CellStyle> styles;
+    std::vector<const RangeSetting*> in_row;
+    for (int r = first_row; r <= last_row; ++r) {
+        in_row.clear();
+        for (const RangeSetting* s : settings) {
+            if (r >= s->range.first_row && r <= s->range.last_row) in_row.push_back(s);
+        }
+        if (in_row.empty()) continue;
+        for (char c = first_column; c <= last_column; ++c) {
+            CellStyle style;
+            bool covered = false;
+            for (const RangeSetting* s : in_row) {
+                if (c < s->range.first_column || c > s->range.last_column) continue;
+                ApplySetting(style, *s, c, r);
+                covered = true;
             }
+            if (covered) styles.emplace_hint(styles.end(), CellKey{r, c}, std::move(style));
         }
     }
     return styles;
