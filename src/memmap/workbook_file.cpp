@@ -4,6 +4,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "core/atomic_file.h"
@@ -157,15 +158,25 @@ lxw_error FillWorksheet(lxw_workbook* workbook, lxw_worksheet* worksheet,
         if (error == LXW_NO_ERROR) error = result;
     };
 
-    // One format per distinct style.
+    // One format per distinct style. The cells of a column mostly repeat the
+    // style of the cell above, so the last style of each column is tried
+    // before the map of all styles.
+    const CellStyle plain{};
     std::map<CellStyle, lxw_format*> formats;
+    std::array<std::pair<const CellStyle*, lxw_format*>, 26> last_in_column{};
+    auto format_for = [&](char column, const CellStyle& style) -> lxw_format* {
+        if (style == plain) return nullptr;
+        auto& last = last_in_column[static_cast<std::size_t>(column - 'A')];
+        if (last.first != nullptr && *last.first == style) return last.second;
+        auto [it, added] = formats.try_emplace(style, nullptr);
+        if (added) it->second = MakeFormat(workbook, style);
+        if (it->second == nullptr) keep(LXW_ERROR_MEMORY_MALLOC_FAILED);
+        last = {&it->first, it->second};
+        return it->second;
+    };
     auto format_of = [&](const CellKey& key) -> lxw_format* {
         const auto style = styles.find(key);
-        if (style == styles.end() || style->second == CellStyle{}) return nullptr;
-        auto [it, added] = formats.try_emplace(style->second, nullptr);
-        if (added) it->second = MakeFormat(workbook, style->second);
-        if (it->second == nullptr) keep(LXW_ERROR_MEMORY_MALLOC_FAILED);
-        return it->second;
+        return style == styles.end() ? nullptr : format_for(key.second, style->second);
     };
 
     // Widths and heights belong to whole columns and rows; the last setting wins.
@@ -193,15 +204,24 @@ lxw_error FillWorksheet(lxw_workbook* workbook, lxw_worksheet* worksheet,
                                    format_of({merge.first_row, merge.first_column})));
     }
 
+    // Styled cells without content are written blank. Both maps are in key
+    // order, so each is walked once beside the other.
     FormulaEvaluator evaluator(cells);
+    auto cell_at = cells.begin();
     for (const auto& [key, style] : styles) {
-        if (cells.count(key) != 0 || style == CellStyle{}) continue;
-        keep(worksheet_write_blank(worksheet, Row(key.first), Col(key.second), format_of(key)));
+        while (cell_at != cells.end() && cell_at->first < key) ++cell_at;
+        if ((cell_at != cells.end() && cell_at->first == key) || style == plain) continue;
+        keep(worksheet_write_blank(worksheet, Row(key.first), Col(key.second),
+                                   format_for(key.second, style)));
     }
+    auto style_at = styles.begin();
     for (const auto& [key, cell] : cells) {
         const lxw_row_t row = Row(cell.row);
         const lxw_col_t col = Col(cell.column);
-        lxw_format* format = format_of(key);
+        while (style_at != styles.end() && style_at->first < key) ++style_at;
+        lxw_format* format = style_at != styles.end() && style_at->first == key
+                                 ? format_for(key.second, style_at->second)
+                                 : nullptr;
         switch (cell.kind) {
             case InputKind::Text:
                 keep(worksheet_write_string(worksheet, row, col,
