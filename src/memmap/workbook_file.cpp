@@ -142,16 +142,64 @@ std::string EscapeCharacterCodes(const std::string& text) {
 lxw_col_t Col(char column) { return static_cast<lxw_col_t>(column - 'A'); }
 lxw_row_t Row(int row) { return static_cast<lxw_row_t>(row - 1); }
 
+// Calls visit(key, style) for every cell that a cell setting covers, in key
+// order (row, then column), with the style composed from the settings that
+// cover it in the order they were applied. Each style is built once, without
+// keeping the styles of the whole sheet.
+template <class Visit>
+void ForEachCellStyle(const MemoryMapSheet& sheet, const Visit& visit) {
+    std::vector<const RangeSetting*> settings;
+    int first_row = 0;
+    int last_row = -1;
+    char first_column = 'Z';
+    char last_column = 'A';
+    for (const RangeSetting& s : sheet.settings) {
+        if (!IsCellSetting(s.kind)) continue;
+        if (settings.empty() || s.range.first_row < first_row) first_row = s.range.first_row;
+        last_row = std::max(last_row, s.range.last_row);
+        first_column = std::min(first_column, s.range.first_column);
+        last_column = std::max(last_column, s.range.last_column);
+        settings.push_back(&s);
+    }
+    std::vector<const RangeSetting*> in_row;
+    for (int r = first_row; r <= last_row; ++r) {
+        in_row.clear();
+        for (const RangeSetting* s : settings) {
+            if (r >= s->range.first_row && r <= s->range.last_row) in_row.push_back(s);
+        }
+        if (in_row.empty()) continue;
+        for (char c = first_column; c <= last_column; ++c) {
+            CellStyle style;
+            bool covered = false;
+            for (const RangeSetting* s : in_row) {
+                if (c < s->range.first_column || c > s->range.last_column) continue;
+                ApplySetting(style, *s, c, r);
+                covered = true;
+            }
+            if (covered) visit(CellKey{r, c}, style);
+        }
+    }
+}
+
+// The style of one cell: the cell settings that cover it, in order.
+CellStyle StyleAt(const MemoryMapSheet& sheet, const CellKey& key) {
+    CellStyle style;
+    for (const RangeSetting& s : sheet.settings) {
+        if (IsCellSetting(s.kind) && s.range.Contains(key.second, key.first)) {
+            ApplySetting(style, s, key.second, key.first);
+        }
+    }
+    return style;
+}
+
 // Puts the sheet into the worksheet; returns the first error.
 lxw_error FillWorksheet(lxw_workbook* workbook, lxw_worksheet* worksheet,
                         const MemoryMapSheet& sheet) {
-    std::map<CellKey, CellStyle> styles = ComposeCellStyles(sheet);
     const std::map<CellKey, SheetCell> cells = WorkbookCells(sheet);
-    for (const auto& [key, cell] : cells) {
-        if (cell.kind != InputKind::Date) continue;
-        CellStyle& style = styles[key];
-        if (!style.number_format) style.number_format = kDateFormat;
-    }
+    // A date typed into a cell without a number format shows as a date.
+    auto apply_date_rule = [](const SheetCell& cell, CellStyle& style) {
+        if (cell.kind == InputKind::Date && !style.number_format) style.number_format = kDateFormat;
+    };
 
     lxw_error error = LXW_NO_ERROR;
     auto keep = [&error](lxw_error result) {
@@ -175,8 +223,11 @@ lxw_error FillWorksheet(lxw_workbook* workbook, lxw_worksheet* worksheet,
         return it->second;
     };
     auto format_of = [&](const CellKey& key) -> lxw_format* {
-        const auto style = styles.find(key);
-        return style == styles.end() ? nullptr : format_for(key.second, style->second);
+        CellStyle style = StyleAt(sheet, key);
+        if (const auto cell = cells.find(key); cell != cells.end()) {
+            apply_date_rule(cell->second, style);
+        }
+        return format_for(key.second, style);
     };
 
     // Widths and heights belong to whole columns and rows; the last setting wins.
@@ -204,24 +255,21 @@ lxw_error FillWorksheet(lxw_workbook* workbook, lxw_worksheet* worksheet,
                                    format_of({merge.first_row, merge.first_column})));
     }
 
-    // Styled cells without content are written blank. Both maps are in key
-    // order, so each is walked once beside the other.
+    // Styled cells without content are written blank, then the cells with
+    // their content. The styles are composed on the way, in key order, and
+    // the cells (also in key order) are walked beside them.
     FormulaEvaluator evaluator(cells);
     auto cell_at = cells.begin();
-    for (const auto& [key, style] : styles) {
+    ForEachCellStyle(sheet, [&](const CellKey& key, CellStyle& style) {
         while (cell_at != cells.end() && cell_at->first < key) ++cell_at;
-        if ((cell_at != cells.end() && cell_at->first == key) || style == plain) continue;
+        if ((cell_at != cells.end() && cell_at->first == key) || style == plain) return;
         keep(worksheet_write_blank(worksheet, Row(key.first), Col(key.second),
                                    format_for(key.second, style)));
-    }
-    auto style_at = styles.begin();
-    for (const auto& [key, cell] : cells) {
+    });
+
+    auto write_cell = [&](const SheetCell& cell, lxw_format* format) {
         const lxw_row_t row = Row(cell.row);
         const lxw_col_t col = Col(cell.column);
-        while (style_at != styles.end() && style_at->first < key) ++style_at;
-        lxw_format* format = style_at != styles.end() && style_at->first == key
-                                 ? format_for(key.second, style_at->second)
-                                 : nullptr;
         switch (cell.kind) {
             case InputKind::Text:
                 keep(worksheet_write_string(worksheet, row, col,
@@ -243,7 +291,25 @@ lxw_error FillWorksheet(lxw_workbook* workbook, lxw_worksheet* worksheet,
                 break;
             }
         }
-    }
+    };
+    // Cells before `key` (all that are left with none) have no style setting.
+    auto next_cell = cells.begin();
+    auto write_cells_before = [&](const CellKey* key) {
+        for (; next_cell != cells.end() && (key == nullptr || next_cell->first < *key);
+             ++next_cell) {
+            CellStyle style;
+            apply_date_rule(next_cell->second, style);
+            write_cell(next_cell->second, format_for(next_cell->first.second, style));
+        }
+    };
+    ForEachCellStyle(sheet, [&](const CellKey& key, CellStyle& style) {
+        write_cells_before(&key);
+        if (next_cell == cells.end() || next_cell->first != key) return;
+        apply_date_rule(next_cell->second, style);
+        write_cell(next_cell->second, format_for(key.second, style));
+        ++next_cell;
+    });
+    write_cells_before(nullptr);
     return error;
 }
 
@@ -260,42 +326,10 @@ SheetError LibraryError(lxw_error error) {
 }  // namespace
 
 std::map<CellKey, CellStyle> ComposeCellStyles(const MemoryMapSheet& sheet) {
-    // Cell by cell in key order (row, then column), each cell taking the
-    // settings that cover it in the order they were applied. Every style is
-    // built once and appended at the end of the map, instead of being looked
-    // up again for each setting that covers it.
-    std::vector<const RangeSetting*> settings;
-    int first_row = 0;
-    int last_row = -1;
-    char first_column = 'Z';
-    char last_column = 'A';
-    for (const RangeSetting& s : sheet.settings) {
-        if (!IsCellSetting(s.kind)) continue;
-        if (settings.empty() || s.range.first_row < first_row) first_row = s.range.first_row;
-        last_row = std::max(last_row, s.range.last_row);
-        first_column = std::min(first_column, s.range.first_column);
-        last_column = std::max(last_column, s.range.last_column);
-        settings.push_back(&s);
-    }
     std::map<CellKey, CellStyle> styles;
-    std::vector<const RangeSetting*> in_row;
-    for (int r = first_row; r <= last_row; ++r) {
-        in_row.clear();
-        for (const RangeSetting* s : settings) {
-            if (r >= s->range.first_row && r <= s->range.last_row) in_row.push_back(s);
-        }
-        if (in_row.empty()) continue;
-        for (char c = first_column; c <= last_column; ++c) {
-            CellStyle style;
-            bool covered = false;
-            for (const RangeSetting* s : in_row) {
-                if (c < s->range.first_column || c > s->range.last_column) continue;
-                ApplySetting(style, *s, c, r);
-                covered = true;
-            }
-            if (covered) styles.emplace_hint(styles.end(), CellKey{r, c}, std::move(style));
-        }
-    }
+    ForEachCellStyle(sheet, [&styles](const CellKey& key, CellStyle& style) {
+        styles.emplace_hint(styles.end(), key, std::move(style));
+    });
     return styles;
 }
 
