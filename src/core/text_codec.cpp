@@ -1,6 +1,7 @@
 #include "text_codec.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace {
 
@@ -66,6 +67,18 @@ char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
     return cp;
 }
 
+// Text is converted in blocks of this many code units while it is ASCII.
+constexpr std::size_t kAsciiBlock = 16;
+
+// True when the kAsciiBlock code units at `p` are all ASCII.
+template <class Char>
+bool IsAsciiBlock(const Char* p) {
+    using Unit = std::make_unsigned_t<Char>;
+    Unit any = 0;
+    for (std::size_t k = 0; k < kAsciiBlock; ++k) any |= static_cast<Unit>(p[k]);
+    return any < 0x80;
+}
+
 }  // namespace
 
 std::string ToUtf8(std::u16string_view text) {
@@ -74,7 +87,17 @@ std::string ToUtf8(std::u16string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
         if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
+            // ASCII goes a block at a time where it can (loops the compiler
+            // vectorises), else one character.
+            if (i + kAsciiBlock <= text.size() && IsAsciiBlock(text.data() + i)) {
+                char block[kAsciiBlock];
+                for (std::size_t k = 0; k < kAsciiBlock; ++k)
+                    block[k] = static_cast<char>(text[i + k]);
+                out.append(block, kAsciiBlock);
+                i += kAsciiBlock - 1;
+            } else {
+                out.push_back(static_cast<char>(c));
+            }
         } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
                    text[i + 1] <= 0xDFFF) {
             AppendUtf8(out, 0x10000 + ((char32_t{c} - 0xD800) << 10) + (text[i + 1] - 0xDC00));
@@ -93,6 +116,16 @@ std::u16string FromUtf8(std::string_view text) {
     out.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
+        if (i + kAsciiBlock <= text.size() && IsAsciiBlock(text.data() + i)) {
+            // ASCII goes a block at a time (loops the compiler vectorises).
+            char16_t block[kAsciiBlock];
+            for (std::size_t k = 0; k < kAsciiBlock; ++k) {
+                block[k] = static_cast<char16_t>(static_cast<uint8_t>(text[i + k]));
+            }
+            out.append(block, kAsciiBlock);
+            i += kAsciiBlock;
+            continue;
+        }
         char32_t cp = DecodeUtf8(text, i);
         if (cp == kInvalid) cp = kReplacement;
         if (cp >= 0x10000) {
