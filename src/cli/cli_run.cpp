@@ -53,7 +53,13 @@ constexpr std::size_t kMaxXmlBytes = std::size_t{1} << 31;
 constexpr const char* kXmlTooLarge = "too large for an XML document (2 GiB or more)";
 
 FileResult ReadStream(std::istream& in, std::string& bytes) {
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // The stream buffer throws when read() fails (standard input redirected
+    // from a folder), whatever the stream's exception mask.
+    try {
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure& failure) {
+        return FileResult::Failure(failure.code().message());
+    }
     if (in.bad()) return FileResult::Failure("read error");
     return FileResult::Success();
 }
