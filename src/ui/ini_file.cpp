@@ -52,7 +52,14 @@ FileResult IniFile::Load(const std::string& path) {
     m_crlf = false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return FileResult::FromErrno(errno);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // The stream buffer throws when read() fails (a folder in the file's
+    // place), whatever the stream's exception mask.
+    std::string text;
+    try {
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure& failure) {
+        return FileResult::Failure(failure.code().message());
+    }
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
