@@ -58,6 +58,20 @@ std::string FormatRatio(double ratio) {
 
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
+// The machine's load average, as /proc/loadavg gives it: other work on a
+// shared machine moves the figures, so a run notes it at its end as well as
+// (through the library) at its start.
+std::string LoadAverage() {
+    std::FILE* file = std::fopen("/proc/loadavg", "r");
+    if (file == nullptr) return "unknown";
+    char text[128] = {};
+    const bool read = std::fgets(text, sizeof text, file) != nullptr;
+    std::fclose(file);
+    std::string load = read ? text : "unknown";
+    while (!load.empty() && load.back() == '\n') load.pop_back();
+    return load;
+}
+
 }  // namespace
 
 bool AddLimit(RatioLimit limit) {
@@ -111,6 +125,7 @@ void LimitReporter::Finalize() {
         header = true;
         out << "\nFigures against their limits (median per iteration; ratio on CPU time, "
                "wall-clock ratio beside it)\n";
+        out << "Load average at end: " << LoadAverage() << "\n";
     };
 
     for (const RatioLimit& limit : limits.ratios) {
