@@ -60,6 +60,13 @@ FileResult FileResult::FromErrno(int error_number) {
 
 FileResult CreateTempFileBeside(const std::string& target, std::string& temp_path) {
     const std::string real = ResolveTarget(target);
+    // Only a regular file is replaced: a rename over a device such as
+    // /dev/null, or over a pipe, would put a plain file in its place.
+    struct stat st {};
+    if (stat(real.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        return S_ISDIR(st.st_mode) ? FileResult::FromErrno(EISDIR)
+                                   : FileResult::Failure("not a regular file");
+    }
     std::string folder = FolderOfPath(real);
     if (folder.empty() && !real.empty() && real.front() == '/') folder = "/";
     std::string pattern = (folder.empty() ? std::string() : folder + (folder == "/" ? "" : "/")) +
