@@ -4,6 +4,7 @@
 // no hang, and every file that was there before left byte for byte.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -259,27 +260,39 @@ TEST(BadInput, FailedSavesKeepTheOldFile) {
     chmod(locked.c_str(), geteuid() == 0 ? 0755 : 0555);
     const std::string folder_target = dir.File("target_is_a_folder");
     fs::create_directory(folder_target);
+    const std::string fifo_target = dir.File("target_is_a_pipe");
+    ASSERT_EQ(mkfifo(fifo_target.c_str(), 0644), 0);
+    // A copy of /dev/null's device node, where the system allows making one.
+    const std::string device_target = dir.File("target_is_a_device");
+    const bool have_device = mknod(device_target.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
 
     // Standard input is opened before the child drops its rights.
     const auto import_to = [&](const std::string& target) {
         return std::vector<std::string>{"import", "-", "-o", target};
     };
     // clang-format off
-    RunCases(dir, {
+    std::vector<Case> cases = {
         {"a full disk", import_to(old_pit), xml_path, {FileSizeLimit(1000)}, 1,
          Error(old_pit, "File too large")},
         {"a folder without write access", import_to(old_pit), xml_path, {AsUnprivilegedUser()}, 1,
          Error(old_pit, "Permission denied")},
         {"a target that is a folder", import_to(folder_target), xml_path, {}, 1,
          Error(folder_target, "Is a directory")},
+        {"a target that is a pipe", import_to(fifo_target), xml_path, {}, 1,
+         Error(fifo_target, "not a regular file")},
         {"a target in a missing folder", import_to(dir.File("missing/new.pit")), xml_path, {}, 1,
          Error(dir.File("missing/new.pit"), "No such file or directory")},
         {"memory map on a full disk", {"memmap", pit_path, "-o", old_xlsx}, {},
          {FileSizeLimit(1000)}, 1, Error(old_xlsx, "Excel write fail"), 0, true},
         {"memory map in a folder without write access", {"memmap", pit_path, "-o", old_xlsx}, {},
          {AsUnprivilegedUser()}, 1, Error(old_xlsx, "Excel write fail"), 0, true},
-    });
+    };
+    if (have_device) {
+        cases.push_back({"a target that is a device", import_to(device_target), xml_path, {}, 1,
+                         Error(device_target, "not a regular file")});
+    }
     // clang-format on
+    RunCases(dir, cases);
 }
 
 }  // namespace
