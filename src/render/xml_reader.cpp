@@ -251,6 +251,13 @@ bool ProcessXmlParse_Attrlist(PitXml& xml, xmlNode* element,
             xml.diagnostics += u" fail.\r\n\r\n" + Markup(element) + u"\r\n\r\n";
             return false;
         }
+        // A value held by one text node (the usual case) is read in place;
+        // a value split by references is joined by libxml2.
+        const xmlNode* text = attr->children;
+        if (text != nullptr && text->next == nullptr && text->type == XML_TEXT_NODE) {
+            values[i] = FromXmlChars(text->content);
+            continue;
+        }
         xmlChar* value = xmlNodeListGetString(attr->doc, attr->children, 1);
         values[i] = FromXmlChars(value);
         xmlFree(value);
