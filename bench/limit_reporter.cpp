@@ -139,6 +139,15 @@ void LimitReporter::Finalize() {
                 continue;
             print_header();
             const double ratio = cpu / base_cpu;
+            if (limit.max_ratio <= 0) {
+                std::snprintf(line, sizeof line,
+                              "  %-34s %10s vs %-28s %10s  %7s (wall %6s)  (no target)\n",
+                              name.c_str(), FormatTime(cpu).c_str(),
+                              (limit.baseline + "/" + arg).c_str(), FormatTime(base_cpu).c_str(),
+                              FormatRatio(ratio).c_str(), FormatRatio(real / base_real).c_str());
+                out << line;
+                continue;
+            }
             std::snprintf(line, sizeof line,
                           "  %-34s %10s vs %-28s %10s  %7s (wall %6s)  target <= %s  %s\n",
                           name.c_str(), FormatTime(cpu).c_str(),

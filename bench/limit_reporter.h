@@ -19,7 +19,7 @@
 struct RatioLimit {
     std::string measured;  // benchmark family name (without the argument)
     std::string baseline;  // family name of the baseline, run with the same argument
-    double max_ratio;      // the target: measured / baseline at most this
+    double max_ratio;      // the target: measured / baseline at most this; 0: no target
 };
 
 struct ScaleLimit {

@@ -2,6 +2,7 @@
 // document), which must grow linearly with the entries; and the XML reader on
 // those documents, against pugixml's own parse of the same text.
 #include <benchmark/benchmark.h>
+#include <libxml/parser.h>
 
 #include <map>
 #include <numeric>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "bench_tables.h"
+#include "core/text_codec.h"
 #include "limit_reporter.h"
 #include "render/pit_xml.h"
 #include "render/text_table.h"
@@ -84,6 +86,27 @@ void XmlParse(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * Utf16Bytes(text));
 }
 
+// libxml2 alone, as the reader calls it (the same options, the text made
+// UTF-8 first): the part of the reader that the reader's own code cannot
+// make faster.
+void Libxml2Parse(benchmark::State& state) {
+    const std::u16string& text = Document(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        const std::string utf8 = ToUtf8(text);
+        xmlParserCtxt* context = xmlNewParserCtxt();
+        xmlDoc* document = xmlCtxtReadMemory(
+            context, utf8.data(), static_cast<int>(utf8.size()), nullptr, "UTF-8",
+            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT);
+        xmlFreeParserCtxt(context);
+        if (document == nullptr) {
+            state.SkipWithError("libxml2 refused the document");
+            break;
+        }
+        xmlFreeDoc(document);
+    }
+    state.SetBytesProcessed(state.iterations() * Utf16Bytes(text));
+}
+
 // pugixml given the same UTF-16 text.
 void PugixmlParse(benchmark::State& state) {
     const std::u16string& text = Document(static_cast<std::size_t>(state.range(0)));
@@ -111,8 +134,11 @@ BENCHMARK(TextTable)->Apply(Sizes);
 BENCHMARK(XmlWrite)->Apply(Sizes);
 BENCHMARK(XmlParse)->Apply(Sizes);
 BENCHMARK(PugixmlParse)->Apply(Sizes);
+BENCHMARK(Libxml2Parse)->Apply(Sizes);
 
 // Linear: 1,000 times the entries in at most 1,100 times the time.
 static const bool kLimits = AddLimit(ScaleLimit{"TextTable", 100, 100'000, 1100}) &&
                             AddLimit(ScaleLimit{"XmlWrite", 100, 100'000, 1100}) &&
-                            AddLimit(RatioLimit{"XmlParse", "PugixmlParse", 2.0});
+                            AddLimit(RatioLimit{"XmlParse", "PugixmlParse", 2.0}) &&
+                            AddLimit(RatioLimit{"Libxml2Parse", "PugixmlParse", 0}) &&
+                            AddLimit(RatioLimit{"XmlParse", "Libxml2Parse", 0});
