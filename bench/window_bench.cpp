@@ -293,8 +293,10 @@ void EditModeLeave(benchmark::State& state) { EditMode(state, false); }
 }  // namespace
 
 BENCHMARK(WindowStart)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(ListLoad)->Arg(100'000)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(HexToggle)->Arg(100'000)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(ListLoad)->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Iterations(4)->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(HexToggle)->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Iterations(10)->Unit(
+    benchmark::kMillisecond);
 BENCHMARK(EditModeEnter)
     ->Arg(10'000)
     ->UseManualTime()
@@ -308,7 +310,8 @@ BENCHMARK(EditModeLeave)
 
 static const bool kLimits =
     AddLimit(TimeLimit{"WindowStart", 300}) && AddLimit(TimeLimit{"ListLoad/100000", 200}) &&
-    AddLimit(TimeLimit{"HexToggle/100000", 50}) && AddLimit(TimeLimit{"EditModeEnter/10000", 0}) &&
+    AddLimit(TimeLimit{"HexToggle/100000", 50}) && AddLimit(TimeLimit{"ListLoad/1000000", 0}) &&
+    AddLimit(TimeLimit{"HexToggle/1000000", 0}) && AddLimit(TimeLimit{"EditModeEnter/10000", 0}) &&
     AddLimit(TimeLimit{"EditModeLeave/10000", 0});
 
 int main(int argc, char** argv) {
