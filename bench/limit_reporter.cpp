@@ -194,7 +194,7 @@ void LimitReporter::Finalize() {
 int RunBenchmarksWithLimits(int argc, char** argv) {
     std::vector<char*> args;
     args.push_back(argv[0]);
-    static char repetitions[] = "--benchmark_repetitions=5";
+    static char repetitions[] = "--benchmark_repetitions=9";
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
     static char aggregates[] = "--benchmark_display_aggregates_only=true";
     args.push_back(repetitions);

@@ -59,6 +59,6 @@ private:
 };
 
 // Runs the benchmarks of this executable with the limit table. Default flags
-// (5 repetitions, randomly interleaved, aggregates only) come first, so the
+// (9 repetitions, randomly interleaved, aggregates only) come first, so the
 // command line overrides them.
 int RunBenchmarksWithLimits(int argc, char** argv);
