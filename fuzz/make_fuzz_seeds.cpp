@@ -116,6 +116,10 @@ std::vector<std::pair<std::string, std::u16string>> XmlSeeds() {
          u"offset=\"1\" blklen=\"1\" blksize=\"1\" filesize=\"1\" partname=\"\" partfile=\"\" "
          u"deltaname=\"\"/></PIT_ITEMS></PIT>"},
         {"non_characters.xml", u"<PIT a=\"\uFFFE\xD800\"><PITHEADER/></PIT>"},
+        {"namespaces.xml",
+         u"<r xmlns:p=\"urn:p\"><p:PIT/><PIT "
+         u"p:x=\"1\"><p:PITHEADER/><PITHEADER><p:info/></PITHEADER>"
+         u"<PIT_ITEMS><p:item/></PIT_ITEMS></PIT></r>"},
     };
     return seeds;
 }
@@ -135,15 +139,33 @@ int main(int argc, char** argv) {
     }
     // --rows lists after one byte that gives the table's row count.
     const std::pair<const char*, std::string> rows[] = {
-        {"one_row", "\x1F" "5"},
-        {"rows_and_ranges", "\x1F" "0,2-5,3,30"},
-        {"past_the_end", "\x03" "1,3"},
-        {"reversed_range", "\x1F" "5-2"},
-        {"open_range", "\x1F" "2-"},
-        {"empty_part", "\x1F" "1,,2"},
-        {"nineteen_digits", "\xFF" "0-9999999999999999999"},
-        {"twenty_digits", "\xFF" "18446744073709551616"},
-        {"sign_and_space", "\x1F" "+1, 2"},
+        {"one_row",
+         "\x1F"
+         "5"},
+        {"rows_and_ranges",
+         "\x1F"
+         "0,2-5,3,30"},
+        {"past_the_end",
+         "\x03"
+         "1,3"},
+        {"reversed_range",
+         "\x1F"
+         "5-2"},
+        {"open_range",
+         "\x1F"
+         "2-"},
+        {"empty_part",
+         "\x1F"
+         "1,,2"},
+        {"nineteen_digits",
+         "\xFF"
+         "0-9999999999999999999"},
+        {"twenty_digits",
+         "\xFF"
+         "18446744073709551616"},
+        {"sign_and_space",
+         "\x1F"
+         "+1, 2"},
     };
     for (const auto& [name, text] : rows) Write(root / "rows_parser_fuzz", name, TextBytes(text));
     for (const auto& [name, text] : XmlSeeds()) {
