@@ -1,23 +1,12 @@
 #include "list_cells.h"
 
-#include <cstdio>
-
+#include "ascii_format.h"
 #include "core/code_names.h"
 #include "core/text_fields.h"
 
 namespace {
 
 constexpr uint32_t kBlocksPerMb = 2048;  // 1 MB = 2048 blocks of 512 bytes
-
-std::u16string Widen(const char* text) {
-    return std::u16string(text, text + std::char_traits<char>::length(text));
-}
-
-std::u16string Printf(const char* format, auto... args) {
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, format, args...);
-    return Widen(buffer);
-}
 
 const std::array<ListColumnInfo, kListColumnCount> kColumns = {{
     {u"Idx", 46},
@@ -39,17 +28,17 @@ const std::array<ListColumnInfo, kListColumnCount> kColumns = {{
 std::u16string FormatNumberCell(int width, uint32_t value, bool block_count, NumberFormat format) {
     const unsigned v = value;
     if (!block_count || !format.mb) {
-        return format.hex ? Printf("%*x", width, v) : Printf("%*u", width, v);
+        return format.hex ? FormatAscii("%*x", width, v) : FormatAscii("%*u", width, v);
     }
     if (format.hex) {
         const unsigned whole_mb = v / kBlocksPerMb;
-        return v % kBlocksPerMb == 0 ? Printf("%*x (%6x MB)", width, v, whole_mb)
-                                     : Printf("%*x (%4x.? MB)", width, v, whole_mb);
+        return v % kBlocksPerMb == 0 ? FormatAscii("%*x (%6x MB)", width, v, whole_mb)
+                                     : FormatAscii("%*x (%4x.? MB)", width, v, whole_mb);
     }
     // The size is right-aligned so that "MB" ends in the same place as long as
     // the figure with its "MB" has at most 9 characters.
     const double mb = static_cast<double>(uint64_t{v} * 512) / 1048576.0;
-    return Printf("%*u (%7.2fMB)", width, v, mb);
+    return FormatAscii("%*u (%7.2fMB)", width, v, mb);
 }
 
 const std::array<ListColumnInfo, kListColumnCount>& ListColumns() { return kColumns; }

@@ -1,16 +1,13 @@
 #include "xml_writer.h"
 
-#include <cstdio>
-
+#include "ascii_format.h"
 #include "core/code_names.h"
 #include "core/text_fields.h"
 
 namespace {
 
 std::u16string Hex(const char* format, uint32_t value) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, format, static_cast<unsigned>(value));
-    return std::u16string(buffer, buffer + std::char_traits<char>::length(buffer));
+    return FormatAscii(format, static_cast<unsigned>(value));
 }
 
 // XML's special characters as references, so that any header text or name
