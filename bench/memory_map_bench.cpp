@@ -124,47 +124,6 @@ DirectPlan PlanOf(std::span<const PitItem> items) {
     return plan;
 }
 
-lxw_color_t Colour(uint32_t sheet_colour) {
-    const uint32_t rgb = SheetColourToRgb(sheet_colour);
-    return rgb == 0 ? static_cast<lxw_color_t>(LXW_COLOR_BLACK) : rgb;
-}
-
-uint8_t Border(int weight) {
-    switch (weight) {
-        case kBorderHairline:
-            return LXW_BORDER_HAIR;
-        case kBorderThin:
-            return LXW_BORDER_THIN;
-        case kBorderMedium:
-            return LXW_BORDER_MEDIUM;
-        case kBorderThick:
-            return LXW_BORDER_THICK;
-        default:
-            return LXW_BORDER_NONE;
-    }
-}
-
-lxw_format* AddFormat(lxw_workbook* workbook, const CellStyle& style) {
-    lxw_format* format = workbook_add_format(workbook);
-    if (style.number_format) format_set_num_format(format, style.number_format->c_str());
-    if (style.alignment == kAlignLeft) format_set_align(format, LXW_ALIGN_LEFT);
-    if (style.alignment == kAlignRight) format_set_align(format, LXW_ALIGN_RIGHT);
-    if (style.alignment == kAlignCenter) format_set_align(format, LXW_ALIGN_CENTER);
-    if (style.font_name) format_set_font_name(format, style.font_name->c_str());
-    if (style.bold.value_or(false)) format_set_bold(format);
-    if (style.font_size) format_set_font_size(format, *style.font_size);
-    if (style.font_colour) format_set_font_color(format, Colour(*style.font_colour));
-    if (style.fill) {
-        format_set_pattern(format, LXW_PATTERN_SOLID);
-        format_set_bg_color(format, Colour(*style.fill));
-    }
-    format_set_left(format, Border(style.borders[0]));
-    format_set_top(format, Border(style.borders[1]));
-    format_set_right(format, Border(style.borders[2]));
-    format_set_bottom(format, Border(style.borders[3]));
-    return format;
-}
-
 bool WriteDirect(const DirectPlan& plan, const std::string& path) {
     lxw_workbook_options options{};
     lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
@@ -172,7 +131,7 @@ bool WriteDirect(const DirectPlan& plan, const std::string& path) {
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
     std::vector<lxw_format*> formats;
     formats.reserve(plan.styles.size());
-    for (const CellStyle& style : plan.styles) formats.push_back(AddFormat(workbook, style));
+    for (const CellStyle& style : plan.styles) formats.push_back(AddCellFormat(workbook, style));
     auto format = [&](int i) { return i < 0 ? nullptr : formats[static_cast<std::size_t>(i)]; };
 
     for (const auto& [col, width] : plan.widths)

@@ -99,28 +99,6 @@ uint8_t LxwBorder(int weight) {
     }
 }
 
-lxw_format* MakeFormat(lxw_workbook* workbook, const CellStyle& style) {
-    lxw_format* format = workbook_add_format(workbook);
-    if (format == nullptr) return nullptr;
-    if (style.number_format) format_set_num_format(format, style.number_format->c_str());
-    if (style.alignment == kAlignLeft) format_set_align(format, LXW_ALIGN_LEFT);
-    if (style.alignment == kAlignRight) format_set_align(format, LXW_ALIGN_RIGHT);
-    if (style.alignment == kAlignCenter) format_set_align(format, LXW_ALIGN_CENTER);
-    if (style.font_name) format_set_font_name(format, style.font_name->c_str());
-    if (style.bold.value_or(false)) format_set_bold(format);
-    if (style.font_size) format_set_font_size(format, *style.font_size);
-    if (style.font_colour) format_set_font_color(format, LxwColour(*style.font_colour));
-    if (style.fill) {
-        format_set_pattern(format, LXW_PATTERN_SOLID);
-        format_set_bg_color(format, LxwColour(*style.fill));
-    }
-    format_set_left(format, LxwBorder(style.borders[kLeft]));
-    format_set_top(format, LxwBorder(style.borders[kTop]));
-    format_set_right(format, LxwBorder(style.borders[kRight]));
-    format_set_bottom(format, LxwBorder(style.borders[kBottom]));
-    return format;
-}
-
 bool IsHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
@@ -217,7 +195,7 @@ lxw_error FillWorksheet(lxw_workbook* workbook, lxw_worksheet* worksheet,
         auto& last = last_in_column[static_cast<std::size_t>(column - 'A')];
         if (last.first != nullptr && *last.first == style) return last.second;
         auto [it, added] = formats.try_emplace(style, nullptr);
-        if (added) it->second = MakeFormat(workbook, style);
+        if (added) it->second = AddCellFormat(workbook, style);
         if (it->second == nullptr) keep(LXW_ERROR_MEMORY_MALLOC_FAILED);
         last = {&it->first, it->second};
         return it->second;
@@ -324,6 +302,28 @@ SheetError LibraryError(lxw_error error) {
 }
 
 }  // namespace
+
+lxw_format* AddCellFormat(lxw_workbook* workbook, const CellStyle& style) {
+    lxw_format* format = workbook_add_format(workbook);
+    if (format == nullptr) return nullptr;
+    if (style.number_format) format_set_num_format(format, style.number_format->c_str());
+    if (style.alignment == kAlignLeft) format_set_align(format, LXW_ALIGN_LEFT);
+    if (style.alignment == kAlignRight) format_set_align(format, LXW_ALIGN_RIGHT);
+    if (style.alignment == kAlignCenter) format_set_align(format, LXW_ALIGN_CENTER);
+    if (style.font_name) format_set_font_name(format, style.font_name->c_str());
+    if (style.bold.value_or(false)) format_set_bold(format);
+    if (style.font_size) format_set_font_size(format, *style.font_size);
+    if (style.font_colour) format_set_font_color(format, LxwColour(*style.font_colour));
+    if (style.fill) {
+        format_set_pattern(format, LXW_PATTERN_SOLID);
+        format_set_bg_color(format, LxwColour(*style.fill));
+    }
+    format_set_left(format, LxwBorder(style.borders[kLeft]));
+    format_set_top(format, LxwBorder(style.borders[kTop]));
+    format_set_right(format, LxwBorder(style.borders[kRight]));
+    format_set_bottom(format, LxwBorder(style.borders[kBottom]));
+    return format;
+}
 
 std::map<CellKey, CellStyle> ComposeCellStyles(const MemoryMapSheet& sheet) {
     std::map<CellKey, CellStyle> styles;

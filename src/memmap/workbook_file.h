@@ -37,6 +37,13 @@ std::map<CellKey, CellStyle> ComposeCellStyles(const MemoryMapSheet& sheet);
 // cell of a merge while formulas may read the others.
 std::map<CellKey, SheetCell> WorkbookCells(const MemoryMapSheet& sheet);
 
+struct lxw_workbook;
+struct lxw_format;
+
+// A new format of `workbook` that gives a cell the look of `style`; null when
+// the library cannot allocate it.
+lxw_format* AddCellFormat(lxw_workbook* workbook, const CellStyle& style);
+
 // Writes the workbook to `path` through a temporary file beside it that is
 // renamed over `path`; on failure no file is left behind and an existing
 // file keeps its content. Returns the error of the failing step.
