@@ -1,49 +1,51 @@
-// The copy commands of the main window: the popup menu of the partition list
-// and its text, XML and picture copies.
+#include "clipboard_commands.h"
+
 #include <QAction>
 #include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMenu>
 
-#include "main_dialog.h"
-#include "partition_model.h"
+#include "core/pit_records.h"
 #include "partition_view.h"
+#include "render/pit_xml.h"
 #include "render/text_table.h"
 #include "render/xml_writer.h"
 
-std::vector<std::size_t> Cvarn_pit_viewerDlg::CollectCopyRows() const {
+namespace {
+
+void CopyTableText(const PitTable& table, const std::vector<std::size_t>& rows,
+                   NumberFormat format) {
+    CopyTextToClipboard(QString::fromStdU16String(MakeTextTable(table, rows, format)));
+}
+
+void CopyTableXml(const PitTable& table, const std::vector<std::size_t>& rows) {
+    // The header goes as held: its count is not the number of rows copied.
+    PitXml xml;
+    xml.header = table.Header();
+    for (std::size_t row : rows) xml.items.push_back(table.Row(row));
+    CopyTextToClipboard(QString::fromStdU16String(ProcessXmlMake(xml)));
+}
+
+}  // namespace
+
+void CopyTextToClipboard(const QString& text) { QGuiApplication::clipboard()->setText(text); }
+
+std::vector<std::size_t> CopyRows(const PartitionListView& list, const PitTable& table) {
     std::vector<std::size_t> rows;
-    for (int row : m_list->SelectedRows()) rows.push_back(static_cast<std::size_t>(row));
+    for (int row : list.SelectedRows()) rows.push_back(static_cast<std::size_t>(row));
     if (rows.empty()) {
-        for (std::size_t row = 0; row < Table().RowCount(); ++row) rows.push_back(row);
+        for (std::size_t row = 0; row < table.RowCount(); ++row) rows.push_back(row);
     }
     return rows;
 }
 
-void Cvarn_pit_viewerDlg::CopyTextToClipboard(const QString& text) {
-    QGuiApplication::clipboard()->setText(text);  // replaces the whole clipboard content
-}
+QImage ListPicture(PartitionListView& list) { return list.Picture(list.SelectedRows()); }
 
-void Cvarn_pit_viewerDlg::OnTextCopy() {
-    const std::vector<std::size_t> rows = CollectCopyRows();
-    CopyTextToClipboard(QString::fromStdU16String(MakeTextTable(Table(), rows, Format())));
-}
-
-void Cvarn_pit_viewerDlg::OnXmlCopy() {
-    // The header goes as held: its count is not the number of rows copied.
-    m_xml.header = Table().Header();
-    m_xml.items.clear();
-    for (std::size_t row : CollectCopyRows()) m_xml.items.push_back(Table().Row(row));
-    CopyTextToClipboard(QString::fromStdU16String(ProcessXmlMake(m_xml)));
-}
-
-QImage Cvarn_pit_viewerDlg::CapturePicture() { return m_list->Picture(m_list->SelectedRows()); }
-
-void Cvarn_pit_viewerDlg::OnImgCopy() { QGuiApplication::clipboard()->setImage(CapturePicture()); }
-
-void Cvarn_pit_viewerDlg::OpenListPopup() {
-    QMenu menu(this);
+void OpenCopyPopup(QWidget* parent, PartitionListView& list, const PitTable& table,
+                   NumberFormat format) {
+    QMenu menu(parent);
     menu.setObjectName(QStringLiteral("listPopup"));
     menu.setTitle(QStringLiteral("PIT리스트팝업메뉴"));
     const QAction* text = menu.addAction(QStringLiteral("TEXT 복사"));
@@ -51,9 +53,9 @@ void Cvarn_pit_viewerDlg::OpenListPopup() {
     const QAction* image = menu.addAction(QStringLiteral("IMG 복사"));
     const QAction* chosen = menu.exec(QCursor::pos());
     if (chosen == text)
-        OnTextCopy();
+        CopyTableText(table, CopyRows(list, table), format);
     else if (chosen == xml)
-        OnXmlCopy();
+        CopyTableXml(table, CopyRows(list, table));
     else if (chosen == image)
-        OnImgCopy();
+        QGuiApplication::clipboard()->setImage(ListPicture(list));
 }

@@ -1,21 +1,21 @@
 // Edit mode of the main window: the table shown as XML text in place of the
 // partition list, parsed back and applied on leaving.
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTextDocumentFragment>
 
+#include "clipboard_commands.h"
 #include "main_dialog.h"
 #include "message_box.h"
-#include "partition_model.h"
 #include "partition_view.h"
+#include "pit_document.h"
+#include "render/pit_xml.h"
 #include "render/xml_reader.h"
 #include "render/xml_writer.h"
-
-bool Cvarn_pit_viewerDlg::InEditMode() const {
-    return m_editButton->text() != QLatin1String(kEditModeCaption);
-}
 
 void Cvarn_pit_viewerDlg::OnEditMode() {
     if (InEditMode())
@@ -32,22 +32,23 @@ void Cvarn_pit_viewerDlg::SetViewControlsEnabled(bool enabled) {
 
 void Cvarn_pit_viewerDlg::EnterEditMode() {
     SetViewControlsEnabled(false);
-    m_xml.header = Table().Header();
-    m_xml.items = Table().Rows();
-    m_xmlEdit->setPlainText(QString::fromStdU16String(ProcessXmlMake(m_xml)));
+    m_xml->header = Table().Header();
+    m_xml->items = Table().Rows();
+    m_xmlEdit->setPlainText(QString::fromStdU16String(ProcessXmlMake(*m_xml)));
+    m_mode = Mode::XmlEdit;
     m_editButton->setText(QString::fromLatin1(kViewModeCaption));
     m_listArea->setCurrentWidget(m_xmlEdit);
 }
 
 void Cvarn_pit_viewerDlg::LeaveEditMode() {
     const std::u16string text = m_xmlEdit->toPlainText().toStdU16String();
-    if (ProcessXmlParse(m_xml, text)) {
+    if (ProcessXmlParse(*m_xml, text)) {
         const auto answer = ShowMessage(this, QStringLiteral("Update list?"),
                                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer != QMessageBox::Yes && answer != QMessageBox::No) return;  // stay in edit mode
         if (answer == QMessageBox::Yes) ApplyParsedTable();
     } else {
-        const QString question = QString::fromStdU16String(m_xml.diagnostics) +
+        const QString question = QString::fromStdU16String(m_xml->diagnostics) +
                                  QStringLiteral("Continue? (will be lost your modification)");
         if (ShowMessage(this, question, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
             return;  // back to the text as the user left it
@@ -57,17 +58,31 @@ void Cvarn_pit_viewerDlg::LeaveEditMode() {
 
 void Cvarn_pit_viewerDlg::ApplyParsedTable() {
     // A successful parse holds exactly `count` entries of the kept types.
-    std::vector<PitItem> rows;
-    const std::size_t count = std::min<std::size_t>(m_xml.header.count, m_xml.items.size());
+    PitTable table;
+    table.SetHeader(m_xml->header);
+    const std::size_t count = std::min<std::size_t>(m_xml->header.count, m_xml->items.size());
     for (std::size_t i = 0; i < count; ++i)
-        if (IsKeptImageType(m_xml.items[i].image_type)) rows.push_back(m_xml.items[i]);
-    m_model->SetHeader(m_xml.header);
-    m_model->SetRows(std::move(rows));
-    UpdateHeaderLine();
+        if (IsKeptImageType(m_xml->items[i].image_type)) table.AppendRow(m_xml->items[i]);
+    m_document->ReplaceTable(std::move(table));
 }
 
 void Cvarn_pit_viewerDlg::ReturnToViewMode() {
     SetViewControlsEnabled(true);
+    m_mode = Mode::View;
     m_editButton->setText(QString::fromLatin1(kEditModeCaption));
     m_listArea->setCurrentWidget(m_list);
+}
+
+bool Cvarn_pit_viewerDlg::FilterEditorKey(const QKeyEvent* key) {
+    // The editor keeps Escape away from the dialog, and copies its selection
+    // with CR LF line ends like every other text copy.
+    if (key->key() == Qt::Key_Escape) return true;
+    if (key->key() != Qt::Key_C || key->modifiers() != Qt::ControlModifier) return false;
+    const QTextCursor cursor = m_xmlEdit->textCursor();
+    if (cursor.hasSelection()) {
+        QString text = cursor.selection().toPlainText();
+        text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        CopyTextToClipboard(text);
+    }
+    return true;
 }

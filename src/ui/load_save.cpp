@@ -4,10 +4,11 @@
 #include <QFile>
 #include <QListWidget>
 
+#include "core/pit_file.h"
 #include "file_chooser.h"
 #include "main_dialog.h"
 #include "message_box.h"
-#include "partition_model.h"
+#include "pit_document.h"
 
 namespace {
 
@@ -20,25 +21,18 @@ std::string PathBytes(const QString& path) { return QFile::encodeName(path).toSt
 }  // namespace
 
 FileResult Cvarn_pit_viewerDlg::LoadPitFile(const std::string& path) {
-    m_model->ClearRows();
-    setWindowTitle(QString::fromLatin1(kWindowTitle));
+    // A failed read leaves the list empty, no file named in the title and the
+    // previous header in place.
+    PitTable emptied;
+    emptied.SetHeader(Table().Header());
+    m_document->Reset(std::move(emptied));
     // Relative names and the next file dialog start in the file's folder.
     if (const std::string folder = FolderOfPath(path); !folder.empty()) {
         [[maybe_unused]] const int ignored = chdir(folder.c_str());
     }
 
-    PitHdr header = m_model->Header();
-    std::vector<PitItem> rows;
-    const FileResult read =
-        ReadPitFile(path, header, [&rows](const PitItem& item) { rows.push_back(item); });
-    // A failed read leaves the list empty and the previous header in place.
-    if (!read) return read;
-
-    m_model->SetHeader(header);
-    m_model->SetRows(std::move(rows));
-    setWindowTitle(QString::fromLatin1(kWindowTitle) + QStringLiteral(" - ") + PathText(path));
-    AddRecentFile(path);
-    UpdateHeaderLine();
+    const FileResult read = m_document->Load(path);
+    if (read) AddRecentFile(path);
     return read;
 }
 
@@ -59,11 +53,14 @@ void Cvarn_pit_viewerDlg::ShowLoadFailure(const std::string& path, const FileRes
                           .arg(PathText(path), QString::fromStdString(result.reason)));
 }
 
+void Cvarn_pit_viewerDlg::LoadAndReport(const std::string& path) {
+    if (FileResult loaded = LoadPitFile(path); !loaded) ShowLoadFailure(path, loaded);
+}
+
 void Cvarn_pit_viewerDlg::OnLoad() {
     const QString chosen = m_chooser->OpenPitFile(this);
     if (chosen.isEmpty()) return;
-    const std::string path = PathBytes(chosen);
-    if (FileResult loaded = LoadPitFile(path); !loaded) ShowLoadFailure(path, loaded);
+    LoadAndReport(PathBytes(chosen));
 }
 
 void Cvarn_pit_viewerDlg::OnSave() {
@@ -83,11 +80,6 @@ void Cvarn_pit_viewerDlg::OnSave() {
     }
 }
 
-void Cvarn_pit_viewerDlg::LoadRecentList() {
-    m_recent.LoadRecentList();
-    FillRecentList();
-}
-
 void Cvarn_pit_viewerDlg::FillRecentList() {
     m_recentList->clear();
     for (const std::string& path : m_recent.Entries()) {
@@ -96,18 +88,15 @@ void Cvarn_pit_viewerDlg::FillRecentList() {
     }
 }
 
-void Cvarn_pit_viewerDlg::SaveRecentList() {
-    m_recent.SaveRecentList();  // a settings file that cannot be written is left as it was
-}
-
 void Cvarn_pit_viewerDlg::AddRecentFile(const std::string& path) {
-    m_recent.AddRecentFile(path);  // the list in the window changes even when the file cannot
+    // The list in the window changes even when the settings file cannot be
+    // written; that file is then left as it was.
+    m_recent.AddRecentFile(path);
     FillRecentList();
 }
 
 void Cvarn_pit_viewerDlg::OnRecentDoubleClick() {
     const QList<QListWidgetItem*> selected = m_recentList->selectedItems();
     if (selected.isEmpty()) return;
-    const std::string path = selected.front()->data(Qt::UserRole).toByteArray().toStdString();
-    if (FileResult loaded = LoadPitFile(path); !loaded) ShowLoadFailure(path, loaded);
+    LoadAndReport(selected.front()->data(Qt::UserRole).toByteArray().toStdString());
 }

@@ -13,15 +13,18 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QTextDocumentFragment>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "about_dialog.h"
+#include "clipboard_commands.h"
 #include "file_chooser.h"
+#include "memory_map_command.h"
 #include "partition_model.h"
 #include "partition_view.h"
+#include "pit_document.h"
 #include "render/header_line.h"
+#include "render/pit_xml.h"
 
 namespace {
 
@@ -37,8 +40,10 @@ bool IsCtrlKey(const QKeyEvent* key, int code) {
 Cvarn_pit_viewerDlg::Cvarn_pit_viewerDlg(std::string settings_path,
                                          std::unique_ptr<FileChooser> chooser, QWidget* parent)
     : QDialog(parent),
+      m_document(new PitDocument(this)),
       m_chooser(chooser ? std::move(chooser) : MakeDialogFileChooser()),
-      m_recent(std::move(settings_path)) {
+      m_recent(std::move(settings_path)),
+      m_xml(std::make_unique<PitXml>()) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QString::fromLatin1(kWindowTitle));
@@ -53,7 +58,10 @@ Cvarn_pit_viewerDlg::Cvarn_pit_viewerDlg(std::string settings_path,
     m_listFont.setFixedPitch(true);
 
     BuildControls();
-    LoadRecentList();
+    connect(m_document, &PitDocument::TableChanged, this, [this] { UpdateHeaderLine(); });
+    connect(m_document, &PitDocument::StateChanged, this, [this] { UpdateTitle(); });
+    m_recent.LoadRecentList();
+    FillRecentList();
     m_list->setFocus();
 }
 
@@ -69,7 +77,7 @@ void Cvarn_pit_viewerDlg::BuildControls() {
     // A long header text is cut at the window's edge instead of widening it.
     m_headerLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 
-    m_model = new PartitionListModel(this);
+    m_model = new PartitionListModel(*m_document, this);
     m_list = new PartitionListView(this);
     m_list->setObjectName(QStringLiteral("partitionList"));
     m_list->SetListFont(m_listFont);
@@ -109,8 +117,8 @@ void Cvarn_pit_viewerDlg::BuildControls() {
     m_mbBox = new QCheckBox(QStringLiteral("MB"), this);
     m_mbBox->setObjectName(QStringLiteral("mbBox"));
     m_mbBox->setChecked(true);
-    connect(m_hexBox, &QCheckBox::clicked, this, [this] { RefreshRows(); });
-    connect(m_mbBox, &QCheckBox::clicked, this, [this] { RefreshRows(); });
+    connect(m_hexBox, &QCheckBox::clicked, this, [this] { UpdateNumberFormat(); });
+    connect(m_mbBox, &QCheckBox::clicked, this, [this] { UpdateNumberFormat(); });
 
     auto button = [this](const char* caption, const char* name) {
         auto* b = new QPushButton(QString::fromLatin1(caption), this);
@@ -125,7 +133,8 @@ void Cvarn_pit_viewerDlg::BuildControls() {
     connect(m_loadButton, &QPushButton::clicked, this, [this] { OnLoad(); });
     connect(m_editButton, &QPushButton::clicked, this, [this] { OnEditMode(); });
     connect(m_saveButton, &QPushButton::clicked, this, [this] { OnSave(); });
-    connect(m_memoryMapButton, &QPushButton::clicked, this, [this] { OnMemoryMap(); });
+    connect(m_memoryMapButton, &QPushButton::clicked, this,
+            [this] { RunMemoryMapCommand(this, *m_chooser, Table()); });
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_hexBox);
@@ -143,8 +152,8 @@ void Cvarn_pit_viewerDlg::BuildControls() {
     layout->addLayout(bottom);
     layout->setSizeConstraint(QLayout::SetFixedSize);  // a fixed-size window
 
-    // Tab order of the original window: list, Hex, recent list, Save, Load,
-    // MB, Edit Mode, MemoryMap.
+    // Tab order: list, Hex, recent list, Save, Load, MB, Edit Mode,
+    // MemoryMap, the order the program has always had, which users know.
     setTabOrder(m_list, m_hexBox);
     setTabOrder(m_hexBox, m_recentList);
     setTabOrder(m_recentList, m_saveButton);
@@ -154,16 +163,25 @@ void Cvarn_pit_viewerDlg::BuildControls() {
     setTabOrder(m_editButton, m_memoryMapButton);
 }
 
-const PitTable& Cvarn_pit_viewerDlg::Table() const { return m_model->Table(); }
+const PitTable& Cvarn_pit_viewerDlg::Table() const { return m_document->Table(); }
 
 NumberFormat Cvarn_pit_viewerDlg::Format() const { return m_model->Format(); }
 
-void Cvarn_pit_viewerDlg::RefreshRows() {
-    m_model->RefreshRows(NumberFormat{m_hexBox->isChecked(), m_mbBox->isChecked()});
+QImage Cvarn_pit_viewerDlg::CapturePicture() { return ListPicture(*m_list); }
+
+void Cvarn_pit_viewerDlg::UpdateNumberFormat() {
+    m_model->SetFormat(NumberFormat{m_hexBox->isChecked(), m_mbBox->isChecked()});
 }
 
 void Cvarn_pit_viewerDlg::UpdateHeaderLine() {
-    m_headerLine->setText(QString::fromStdU16String(HeaderLineText(m_model->Header())));
+    m_headerLine->setText(QString::fromStdU16String(HeaderLineText(Table().Header())));
+}
+
+void Cvarn_pit_viewerDlg::UpdateTitle() {
+    QString title = QString::fromLatin1(kWindowTitle);
+    if (const std::string& path = m_document->Path(); !path.empty())
+        title += QStringLiteral(" - ") + QFile::decodeName(QByteArray::fromStdString(path));
+    setWindowTitle(title);
 }
 
 void Cvarn_pit_viewerDlg::OnAbout() {
@@ -178,7 +196,7 @@ bool Cvarn_pit_viewerDlg::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_list && m_list->isEnabled() && IsCtrlKey(key, Qt::Key_C)) {
         // The popup replaces the view's own copy of the current cell, so the
         // key is consumed; a held key opens the popup only once.
-        if (!key->isAutoRepeat()) OpenListPopup();
+        if (!key->isAutoRepeat()) OpenCopyPopup(this, *m_list, Table(), Format());
         return true;
     }
     if (watched == m_recentList && m_recentList->isEnabled() && IsCtrlKey(key, Qt::Key_C)) {
@@ -187,20 +205,7 @@ bool Cvarn_pit_viewerDlg::eventFilter(QObject* watched, QEvent* event) {
             CopyTextToClipboard(selected.front()->text());
         return true;
     }
-    if (watched == m_xmlEdit) {
-        // The editor keeps Escape away from the dialog, and copies its
-        // selection with CR LF line ends like every other text copy.
-        if (key->key() == Qt::Key_Escape) return true;
-        if (IsCtrlKey(key, Qt::Key_C)) {
-            const QTextCursor cursor = m_xmlEdit->textCursor();
-            if (cursor.hasSelection()) {
-                QString text = cursor.selection().toPlainText();
-                text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-                CopyTextToClipboard(text);
-            }
-            return true;
-        }
-    }
+    if (watched == m_xmlEdit && FilterEditorKey(key)) return true;
     return QDialog::eventFilter(watched, event);
 }
 
@@ -239,6 +244,5 @@ void Cvarn_pit_viewerDlg::dropEvent(QDropEvent* event) {
     const QString path = DroppedPitFile(event->mimeData());
     if (!m_loadButton->isEnabled() || path.isEmpty()) return;
     event->acceptProposedAction();
-    const std::string file = QFile::encodeName(path).toStdString();
-    if (FileResult loaded = LoadPitFile(file); !loaded) ShowLoadFailure(file, loaded);
+    LoadAndReport(QFile::encodeName(path).toStdString());
 }

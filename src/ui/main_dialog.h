@@ -1,34 +1,43 @@
 // The main window: header line, partition list (or the XML editor in edit
-// mode), recent list, the "Hex" and "MB" boxes and the command buttons. The
-// dialog wires controls to commands; the commands call the core and turn a
-// failed result into a message box.
+// mode), recent list, the "Hex" and "MB" boxes and the command buttons.
+//
+// The window shows a PitDocument (pit_document.h): the table, its file, its
+// undo history and its unsaved state. Every change of the table goes through
+// the document, and everything that shows the table follows the document's
+// TableChanged() signal. The dialog itself only wires controls to commands.
+//
+// The class is implemented across several files; the declarations below are
+// grouped under the file that defines them. Commands that need only the
+// table, the list or the file chooser live outside the class, as free
+// functions in their own files (clipboard_commands.h, memory_map_command.h).
+// docs/window.md describes the shape and where new parts go.
 #pragma once
 
 #include <QDialog>
 #include <QFont>
-#include <QImage>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "core/atomic_file.h"
 #include "core/file_result.h"
-#include "core/pit_file.h"
 #include "core/pit_records.h"
 #include "file_chooser.h"
-#include "recent_files.h"
 #include "render/list_cells.h"
-#include "render/pit_xml.h"
+#include "settings/recent_files.h"
 
 class PartitionListModel;
 class PartitionListView;
+class PitDocument;
 class QCheckBox;
+class QImage;
+class QKeyEvent;
 class QLabel;
 class QListWidget;
-class QMenu;
 class QMimeData;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
+struct PitXml;
 
 inline constexpr const char* kWindowTitle = "VARN_PIT_VIEWER_v1.04";
 inline constexpr const char* kEditModeCaption = "Edit Mode";
@@ -36,6 +45,8 @@ inline constexpr const char* kViewModeCaption = "View Mode";
 
 class Cvarn_pit_viewerDlg : public QDialog {
     Q_OBJECT
+
+    // ---- main_dialog.cpp: the controls, their wiring, the keys and drops ----
 public:
     // `settings_path` is the settings file that holds the recent list;
     // `chooser` answers the file dialogs (the real dialogs when null).
@@ -44,37 +55,13 @@ public:
                                  QWidget* parent = nullptr);
     ~Cvarn_pit_viewerDlg() override;
 
-    // The table shown (header and rows) and the number format of the list.
+    // The document shown, its table, and the number format of the list.
+    PitDocument& Document() { return *m_document; }
     const PitTable& Table() const;
     NumberFormat Format() const;
 
-    // Load and Save. Neither shows a message: the commands do.
-    FileResult LoadPitFile(const std::string& path);
-    FileResult SavePitFile(const std::string& path, WriteMode mode);
-    void OnLoad();
-    void OnSave();
-
-    void RefreshRows();
-    void UpdateHeaderLine();
-
-    // The recent list.
-    void LoadRecentList();
-    void SaveRecentList();
-    void AddRecentFile(const std::string& path);
-    void OnRecentDoubleClick();
-
-    // Edit mode: one button enters and leaves it.
-    void OnEditMode();
-    bool InEditMode() const;
-
-    // The copy commands of the partition list's popup menu.
-    std::vector<std::size_t> CollectCopyRows() const;
-    void OnTextCopy();
-    void OnXmlCopy();
-    void OnImgCopy();
-    QImage CapturePicture();  // the picture that OnImgCopy puts on the clipboard
-
-    void OnMemoryMap();
+    // The picture that the popup's "IMG 복사" puts on the clipboard.
+    QImage CapturePicture();
 
     void OnAbout();
 
@@ -86,22 +73,53 @@ protected:
 
 private:
     void BuildControls();
+    void UpdateTitle();
+    void UpdateHeaderLine();
+    void UpdateNumberFormat();
+    QString DroppedPitFile(const QMimeData* data) const;
+
+    // ---- load_save.cpp: Load, Save and the recent list ----
+public:
+    // Load and Save. Neither shows a message: the commands do.
+    FileResult LoadPitFile(const std::string& path);
+    FileResult SavePitFile(const std::string& path, WriteMode mode);
+    void OnLoad();
+    void OnSave();
+    void OnRecentDoubleClick();
+
+private:
+    // Loads `path` and tells the user why when it fails (Load, recent list, drop).
+    void LoadAndReport(const std::string& path);
+    void ShowLoadFailure(const std::string& path, const FileResult& result);
+    void AddRecentFile(const std::string& path);
     void FillRecentList();
-    void SetViewControlsEnabled(bool enabled);
+
+    // ---- edit_mode.cpp: the XML edit mode ----
+public:
+    // One button enters and leaves it.
+    void OnEditMode();
+    bool InEditMode() const { return m_mode == Mode::XmlEdit; }
+
+private:
     void EnterEditMode();
     void LeaveEditMode();
     void ApplyParsedTable();
     void ReturnToViewMode();
-    void OpenListPopup();
-    void CopyTextToClipboard(const QString& text);
-    void ShowLoadFailure(const std::string& path, const FileResult& result);
-    QString DroppedPitFile(const QMimeData* data) const;
+    void SetViewControlsEnabled(bool enabled);
+    // The editor's own keys: Escape stays in it, Ctrl+C copies with CR LF.
+    bool FilterEditorKey(const QKeyEvent* key);
 
+    // ---- state ----
+    enum class Mode { View, XmlEdit };
+
+    PitDocument* m_document = nullptr;  // owned as a child object
     std::unique_ptr<FileChooser> m_chooser;
     RecentFiles m_recent;
-    PitXml m_xml;
+    Mode m_mode = Mode::View;
+    std::unique_ptr<PitXml> m_xml;  // edit mode: the table and the reader's last parse
     QFont m_listFont;
 
+    // ---- controls, owned by the dialog ----
     PartitionListModel* m_model = nullptr;
     QLabel* m_headerLine = nullptr;
     QStackedWidget* m_listArea = nullptr;

@@ -1,9 +1,10 @@
-// The MemoryMap command of the main window: the partition list written as a
-// memory map workbook.
+#include "memory_map_command.h"
+
 #include <QFile>
 #include <QStringList>
 
-#include "main_dialog.h"
+#include "core/pit_file.h"
+#include "file_chooser.h"
 #include "memmap/memory_map.h"
 #include "message_box.h"
 
@@ -25,15 +26,15 @@ QStringList PhaseMessages(const std::string& message) {
 
 }  // namespace
 
-void Cvarn_pit_viewerDlg::OnMemoryMap() {
-    const QString chosen = m_chooser->SaveWorkbookFile(this);
+void RunMemoryMapCommand(QWidget* parent, FileChooser& chooser, const PitTable& table) {
+    const QString chosen = chooser.SaveWorkbookFile(parent);
     if (chosen.isEmpty()) return;
     // The question is asked about the file that will really be written.
     const std::string path = MemoryMapFileName(QFile::encodeName(chosen).toStdString());
-    if (FileExists(path) && ShowMessage(this, QStringLiteral("over write?? !!!"),
+    if (FileExists(path) && ShowMessage(parent, QStringLiteral("over write?? !!!"),
                                         QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
-    const MemoryMapResult result = ExportMemoryMap(path, Table().Rows());
+    const MemoryMapResult result = ExportMemoryMap(path, table.Rows());
     if (result) return;
-    for (const QString& phase : PhaseMessages(result.message)) ShowMessage(this, phase);
+    for (const QString& phase : PhaseMessages(result.message)) ShowMessage(parent, phase);
 }

@@ -2,10 +2,17 @@
 
 #include <QString>
 
-PartitionListModel::PartitionListModel(QObject* parent) : QAbstractTableModel(parent) {}
+#include "pit_document.h"
+
+PartitionListModel::PartitionListModel(const PitDocument& document, QObject* parent)
+    : QAbstractTableModel(parent), m_document(document) {
+    connect(&document, &PitDocument::TableAboutToBeReset, this,
+            &PartitionListModel::beginResetModel);
+    connect(&document, &PitDocument::TableReset, this, &PartitionListModel::endResetModel);
+}
 
 int PartitionListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_table.RowCount());
+    return parent.isValid() ? 0 : static_cast<int>(m_document.Table().RowCount());
 }
 
 int PartitionListModel::columnCount(const QModelIndex& parent) const {
@@ -19,7 +26,7 @@ QVariant PartitionListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             return QString::fromStdU16String(
-                ListCellText(m_table.Row(row), row, index.column(), m_format));
+                ListCellText(m_document.Table().Row(row), row, index.column(), m_format));
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
         default:
@@ -40,25 +47,8 @@ QVariant PartitionListModel::headerData(int section, Qt::Orientation orientation
     }
 }
 
-void PartitionListModel::SetRows(std::vector<PitItem> rows) {
-    beginResetModel();
-    PitTable table;
-    table.SetHeader(m_table.Header());
-    table.Reserve(rows.size());
-    for (const PitItem& item : rows) table.AppendRow(item);
-    m_table = std::move(table);
-    endResetModel();
-}
-
-void PartitionListModel::ClearRows() {
-    if (m_table.RowCount() == 0) return;
-    beginResetModel();
-    m_table.ClearRows();
-    endResetModel();
-}
-
-void PartitionListModel::RefreshRows(NumberFormat format) {
+void PartitionListModel::SetFormat(NumberFormat format) {
     m_format = format;
-    if (m_table.RowCount() == 0) return;
+    if (rowCount() == 0) return;
     emit dataChanged(index(0, 0), index(rowCount() - 1, kListColumnCount - 1), {Qt::DisplayRole});
 }

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "recent_files.h"
+#include "settings/recent_files.h"
 #include "run_program.h"
 #include "test_dir.h"
 

@@ -1,13 +1,13 @@
 // The settings file and the recent list: byte-exact INI values, other keys
 // kept, and the list's ordering rules.
-#include "recent_files.h"
+#include "settings/recent_files.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 #include <fstream>
 #include <iterator>
 
-#include "ini_file.h"
+#include "settings/ini_file.h"
 
 namespace {
 
