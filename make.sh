@@ -11,6 +11,7 @@ PACKAGES=(
   fonts-liberation2 fonts-nanum
   libreoffice-calc-nogui xvfb xauth xdotool xclip
   clang libclang-rt-14-dev libpugixml-dev zlib1g-dev poppler-utils
+  nlohmann-json3-dev
 )
 BUILD_DIR=${BUILD_DIR:-build}
 

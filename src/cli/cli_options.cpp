@@ -51,6 +51,7 @@ const std::string& UsageText() {
         "  varn_pit xml    FILE.pit [--rows LIST]\n"
         "  varn_pit import FILE.xml -o OUT.pit\n"
         "  varn_pit memmap FILE.pit -o OUT.xlsx\n"
+        "  varn_pit diff   A.pit B.pit [--json]\n"
         "  varn_pit --help | --version\n"
         "\n"
         "  header   print the header line of the table\n"
@@ -59,10 +60,12 @@ const std::string& UsageText() {
         "  xml      print the XML document of the rows (CR LF line ends)\n"
         "  import   read an XML document and write it as a PIT file\n"
         "  memmap   write the memory map workbook (.xlsx added when OUT has no extension)\n"
+        "  diff     compare two tables (exit 0 the same, 3 they differ)\n"
         "\n"
         "  --hex        numbers in hexadecimal\n"
         "  --no-mb      block counts without their size in MB\n"
         "  --rows LIST  only these rows, counted from 0: numbers and ranges, e.g. 0,2-5\n"
+        "  --json       one JSON object instead of lines\n"
         "  FILE may be - for standard input.\n";
     return text;
 }

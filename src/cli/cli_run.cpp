@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "cli/cli_options.h"
+#include "cli/diff_command.h"
 #include "core/pit_file.h"
 #include "core/text_codec.h"
 #include "memmap/memory_map.h"
@@ -190,6 +191,7 @@ std::string XmlText(const PitTable& table, const std::vector<std::size_t>& rows)
 
 int RunVarnPit(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                std::ostream& err) {
+    if (!args.empty() && args[0] == "diff") return RunDiff(args, in, out, err);
     const CliParse parse = ParseCommandLine(args);
     if (!parse.ok) return UsageError(err, parse.error);
     const CliOptions& options = parse.options;
@@ -235,4 +237,20 @@ int RunVarnPit(const std::vector<std::string>& args, std::istream& in, std::ostr
         default:
             return UsageError(err, "unknown command");
     }
+}
+
+FileResult LoadInputTable(const std::string& path, std::istream& in, PitTable& table) {
+    return LoadTable(path, in, table);
+}
+
+std::string InputName(const std::string& path) { return ShownName(path); }
+
+int FailWith(std::ostream& err, const std::string& name, const std::string& reason) {
+    return Fail(err, name, reason);
+}
+
+int UsageFailure(std::ostream& err, const std::string& reason) { return UsageError(err, reason); }
+
+int WriteOutput(std::ostream& out, std::ostream& err, const std::string& text) {
+    return WriteResult(out, err, text);
 }

@@ -1,16 +1,34 @@
 // The varn_pit program as a function: arguments and standard streams in, the
-// exit status out (0 success, 1 a file or XML problem, 2 a usage error).
+// exit status out (0 success, 1 a file or XML problem, 2 a usage error, 3 a
+// difference found).
 #pragma once
 
 #include <iosfwd>
 #include <string>
 #include <vector>
 
+#include "core/file_result.h"
+#include "core/pit_records.h"
+
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
+inline constexpr int kExitNo = 3;  // done, and the answer is no (a difference found)
 
 // Runs one command. Standard output gets the whole result or nothing: it is
 // written only once the command has succeeded.
 int RunVarnPit(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                std::ostream& err);
+
+// Shared with the commands kept in files of their own.
+
+// Reads a PIT file, or standard input for "-".
+FileResult LoadInputTable(const std::string& path, std::istream& in, PitTable& table);
+// "standard input" for "-", else the path.
+std::string InputName(const std::string& path);
+// Prints "varn_pit: NAME: REASON" as one line and returns kExitFailure.
+int FailWith(std::ostream& err, const std::string& name, const std::string& reason);
+// Prints the reason and the usage and returns kExitUsage.
+int UsageFailure(std::ostream& err, const std::string& reason);
+// Writes the whole result at once; returns kExitOk or, when the write fails, kExitFailure.
+int WriteOutput(std::ostream& out, std::ostream& err, const std::string& text);

@@ -1,0 +1,52 @@
+#include "diff_command.h"
+
+#include "cli/cli_run.h"
+#include "cli/diff_report.h"
+#include "layout/table_diff.h"
+
+namespace {
+
+struct DiffOptions {
+    std::vector<std::string> inputs;
+    bool json = false;
+};
+
+// Returns the usage error, or the empty text when the arguments are good.
+std::string ParseDiffArgs(const std::vector<std::string>& args, DiffOptions& options) {
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--json") {
+            options.json = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return "unknown option '" + arg + "' for diff";
+        } else {
+            options.inputs.push_back(arg);
+        }
+    }
+    if (options.inputs.size() != 2) return "diff needs two files";
+    if (options.inputs[0] == "-" && options.inputs[1] == "-") {
+        return "diff can read only one of its files from standard input";
+    }
+    return {};
+}
+
+}  // namespace
+
+int RunDiff(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+            std::ostream& err) {
+    DiffOptions options;
+    if (const std::string error = ParseDiffArgs(args, options); !error.empty()) {
+        return UsageFailure(err, error);
+    }
+    PitTable tables[2];
+    for (int i = 0; i < 2; ++i) {
+        const FileResult loaded = LoadInputTable(options.inputs[i], in, tables[i]);
+        if (!loaded) return FailWith(err, InputName(options.inputs[i]), loaded.reason);
+    }
+    const TableDiff diff = CompareTables(tables[0], tables[1]);
+    const std::string report = options.json ? DiffReportJson(diff, tables[0], tables[1])
+                                            : DiffReportText(diff, tables[0], tables[1]);
+    const int written = WriteOutput(out, err, report);
+    if (written != kExitOk) return written;
+    return diff.Same() ? kExitOk : kExitNo;
+}

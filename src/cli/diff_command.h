@@ -1,0 +1,11 @@
+// varn_pit diff A.pit B.pit [--json]: the differences between two tables.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+// `args` starts with "diff". Exit status 0 when the tables are the same, 3
+// when they differ, 1 when a file cannot be read, 2 for a usage error.
+int RunDiff(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+            std::ostream& err);
