@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/paths.h"
 #include "core/pit_file.h"
 #include "pit_fixtures.h"
 

@@ -14,7 +14,7 @@
 #include "limit_reporter.h"
 #include "memmap/formula_eval.h"
 #include "memmap/memory_map.h"
-#include "memmap/memory_map_export.h"
+#include "memmap/memory_map_worksheet.h"
 #include "memmap/workbook_file.h"
 
 namespace {
@@ -183,7 +183,7 @@ void MemoryMap(benchmark::State& state) {
     for (auto _ : state) {
         const MemoryMapResult result = ExportMemoryMap(path, table.Rows());
         if (!result) {
-            state.SkipWithError(result.message.c_str());
+            state.SkipWithError(PhaseFailureMessage(result.errors.front()).c_str());
             break;
         }
     }

@@ -2,6 +2,7 @@
 // our fixtures. Usage: make_sample_pit OUT.pit
 #include <cstdio>
 
+#include "core/paths.h"
 #include "core/pit_file.h"
 #include "pit_fixtures.h"
 

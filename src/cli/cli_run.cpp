@@ -162,8 +162,11 @@ int RunImport(const CliOptions& options, std::istream& in, std::ostream& err) {
 
 int RunMemmap(const PitTable& table, const CliOptions& options, std::ostream& err) {
     const MemoryMapResult result = ExportMemoryMap(options.output, table.Rows());
-    if (!result) return Fail(err, MemoryMapFileName(options.output), result.message);
-    return kExitOk;
+    if (result) return kExitOk;
+    // Each failed phase in turn, on the one line of the failure.
+    std::string reason;
+    for (const SheetError& error : result.errors) reason += PhaseFailureMessage(error);
+    return Fail(err, MemoryMapFileName(options.output), reason);
 }
 
 std::string ListText(const PitTable& table, NumberFormat format) {

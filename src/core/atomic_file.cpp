@@ -7,9 +7,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 
-#include "pit_file.h"
+#include "paths.h"
 
 namespace {
 
@@ -53,10 +52,6 @@ FileResult WriteAll(int fd, std::span<const uint8_t> bytes) {
 }
 
 }  // namespace
-
-FileResult FileResult::FromErrno(int error_number) {
-    return Failure(std::strerror(error_number));
-}
 
 FileResult CreateTempFileBeside(const std::string& target, std::string& temp_path) {
     const std::string real = ResolveTarget(target);

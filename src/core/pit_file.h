@@ -36,9 +36,3 @@ std::vector<uint8_t> EncodePitFile(const PitHdr& header, std::span<const PitItem
 // Writes the header as given and the entries, atomically (see atomic_file.h).
 FileResult WritePitFile(const std::string& path, WriteMode mode, const PitHdr& header,
                         std::span<const PitItem> items);
-
-// True when `path` names an existing file system object that is not a folder.
-bool FileExists(const std::string& path);
-
-// The characters of `path` before its last '/', or the empty text.
-std::string FolderOfPath(const std::string& path);

@@ -1,6 +1,16 @@
 #include "memory_map.h"
 
-#include "memory_map_export.h"
+#include <ctime>
+
+#include "memory_map_worksheet.h"
+#include "spreadsheet_driver.h"
+
+ExportDate LocalDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return ExportDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
 
 std::string MemoryMapFileName(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -13,8 +23,15 @@ std::string MemoryMapFileName(const std::string& path) {
 }
 
 MemoryMapResult ExportMemoryMap(const std::string& path, std::span<const PitItem> items) {
-    MemoryMapResult result;
-    result.message = RunMemoryMapExport(MemoryMapFileName(path), items, LocalDate());
-    result.ok = result.message.empty();
-    return result;
+    return RunMemoryMapExport(MemoryMapFileName(path), items, LocalDate());
+}
+
+MemoryMapResult RunMemoryMapExport(const std::string& path, std::span<const PitItem> items,
+                                   const ExportDate& date) {
+    MemoryMapExport exporter;
+    exporter.entries.assign(items.begin(), items.end());
+    return RunSpreadsheet(path, [&](SpreadsheetDriver& driver) {
+        WriteMemoryMapHeader(driver, exporter, date);
+        WriteMemoryMapBody(driver, exporter);
+    });
 }

@@ -6,17 +6,15 @@
 #include <string>
 
 #include "core/pit_records.h"
+#include "memory_map_result.h"
 
-struct MemoryMapResult {
-    bool ok = false;
-    // On failure, the text of each failed phase, UTF-8:
-    // "Excel Init fail\r\nError 0x%08X; (%s)\r\n" (start or closing) or
-    // "Excel write fail\r\nError 0x%08X; (%s)\r\n" (building or saving), with
-    // libxlsxwriter's error number and text.
-    std::string message;
-
-    explicit operator bool() const { return ok; }
+// The day of an export, written to B3.
+struct ExportDate {
+    int year = 1970;
+    int month = 1;
+    int day = 1;
 };
+ExportDate LocalDate();
 
 // The name the workbook is written under: `path` with ".xlsx" added when its
 // file name has no extension.
@@ -27,3 +25,7 @@ std::string MemoryMapFileName(const std::string& path);
 // target is renamed over it, so a failure leaves no new file and an old file
 // unchanged. The caller asks before overwriting.
 MemoryMapResult ExportMemoryMap(const std::string& path, std::span<const PitItem> items);
+
+// One export of `items` to `path` (used as given) with the given date.
+MemoryMapResult RunMemoryMapExport(const std::string& path, std::span<const PitItem> items,
+                                   const ExportDate& date);

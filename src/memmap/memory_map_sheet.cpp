@@ -84,12 +84,6 @@ InputKind ReadTypedInput(std::string_view text, double& value) {
     return InputKind::Text;
 }
 
-std::string SheetRange::Address() const {
-    std::string text = first_column + std::to_string(first_row);
-    if (!IsSingleCell()) text += ':' + (last_column + std::to_string(last_row));
-    return text;
-}
-
 std::optional<SheetRange> ParseRangeAddress(std::string_view address) {
     auto cell = [](std::string_view part, char& column, int& row) {
         if (part.size() < 2 || part.front() < 'A' || part.front() > 'Z') return false;

@@ -40,7 +40,6 @@ struct SheetRange {
                row <= last_row;
     }
     bool IsSingleCell() const { return first_column == last_column && first_row == last_row; }
-    std::string Address() const;  // "B3", or "B5:K10"
 };
 
 // Parses "%c%d" or "%c%d:%c%d" (column letters A to Z, rows from 1) and

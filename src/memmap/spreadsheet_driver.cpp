@@ -11,15 +11,6 @@ namespace {
 
 constexpr std::size_t kMaxCellText = 32767;  // the longest text a cell holds
 
-std::string PhaseMessage(const char* title, const SheetError& error) {
-    const int size = std::snprintf(nullptr, 0, "%s\r\nError 0x%08X; (%s)\r\n", title, error.code,
-                                   error.text.c_str());
-    std::string text(static_cast<std::size_t>(size), '\0');
-    std::snprintf(text.data(), text.size() + 1, "%s\r\nError 0x%08X; (%s)\r\n", title, error.code,
-                  error.text.c_str());
-    return text;
-}
-
 bool IsKnownAlignment(int alignment) {
     return alignment == kAlignLeft || alignment == kAlignRight || alignment == kAlignCenter ||
            alignment == kAlignGeneral;
@@ -37,20 +28,13 @@ bool Overlaps(const SheetRange& a, const SheetRange& b) {
 
 }  // namespace
 
-std::string StartFailureMessage(const SheetError& error) {
-    return PhaseMessage("Excel Init fail", error);
-}
-
-std::string WriteFailureMessage(const SheetError& error) {
-    return PhaseMessage("Excel write fail", error);
-}
-
 SpreadsheetDriver::SpreadsheetDriver() = default;
 SpreadsheetDriver::~SpreadsheetDriver() = default;
 
 bool SpreadsheetDriver::Fail(uint32_t code, std::string text) {
     if (m_failed) return false;
     m_failed = true;
+    m_error.phase = m_phase;
     m_error.code = code;
     m_error.text = text.empty() ? lxw_strerror(static_cast<lxw_error>(code)) : std::move(text);
     return false;
@@ -69,7 +53,9 @@ bool SpreadsheetDriver::Ready() {
 
 bool SpreadsheetDriver::Start() {
     if (m_failed) return false;
+    m_phase = SheetPhase::Start;
     m_sheet = std::make_unique<MemoryMapSheet>();
+    m_phase = SheetPhase::Write;
     return true;
 }
 
@@ -218,20 +204,22 @@ bool SpreadsheetDriver::MergeRange(const RangeRef& range) {
 
 bool SpreadsheetDriver::SaveAs(const std::string& path) {
     if (!Ready()) return false;
-    if (auto error = WriteWorkbookFile(*m_sheet, path)) return Fail(error->code, error->text);
+    const MemoryMapResult saved = WriteWorkbookFile(*m_sheet, path);
+    if (!saved) return Fail(saved.errors.front().code, saved.errors.front().text);
     return true;
 }
 
 bool SpreadsheetDriver::Close() {
+    m_phase = SheetPhase::Close;
     if (!Ready()) return false;
     m_sheet.reset();
     return true;
 }
 
-std::string RunSpreadsheet(const std::string& path,
-                           const std::function<void(SpreadsheetDriver&)>& build) {
+MemoryMapResult RunSpreadsheet(const std::string& path,
+                               const std::function<void(SpreadsheetDriver&)>& build) {
     SpreadsheetDriver driver;
-    std::string messages;
+    MemoryMapResult result;
     // Out of memory is the one way a phase fails by itself; it is reported as
     // that phase's failure, never thrown past the run.
     auto phase = [&](auto&& step) {
@@ -241,18 +229,16 @@ std::string RunSpreadsheet(const std::string& path,
             driver.ClearError();
             driver.Fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
         }
+        if (driver.Failed()) result.errors.push_back(driver.Error());
+        driver.ClearError();
     };
     phase([&] { driver.Start(); });
-    if (driver.Failed()) return StartFailureMessage(driver.Error());
+    if (!result) return result;
 
     phase([&] {
         build(driver);
         driver.SaveAs(path);
     });
-    if (driver.Failed()) messages += WriteFailureMessage(driver.Error());
-    driver.ClearError();
-
     phase([&] { driver.Close(); });
-    if (driver.Failed()) messages += StartFailureMessage(driver.Error());
-    return messages;
+    return result;
 }

@@ -10,17 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "memory_map_result.h"
 #include "memory_map_sheet.h"
-
-// A failed operation: libxlsxwriter's error number and its text.
-struct SheetError {
-    uint32_t code = 0;
-    std::string text;
-};
-
-// The message of a failed phase.
-std::string StartFailureMessage(const SheetError& error);  // "Excel Init fail\r\n..."
-std::string WriteFailureMessage(const SheetError& error);  // "Excel write fail\r\n..."
 
 // A range as an operation reached it: the address text as handed over and
 // the cells it covers ("F7:F6" covers F6:F7). `valid` is false when the
@@ -38,7 +29,8 @@ public:
     SpreadsheetDriver(const SpreadsheetDriver&) = delete;
     SpreadsheetDriver& operator=(const SpreadsheetDriver&) = delete;
 
-    // Start phase: a new workbook whose first sheet is empty.
+    // Start phase: a new workbook whose first sheet is empty. The write
+    // phase follows.
     bool Start();
 
     // Write phase. The first failing operation is kept as the error, and
@@ -70,6 +62,7 @@ public:
     bool Close();
 
     bool Failed() const { return m_failed; }
+    // The first failed operation, with the phase it belongs to.
     const SheetError& Error() const { return m_error; }
     void ClearError();
 
@@ -79,8 +72,8 @@ public:
     std::unique_ptr<MemoryMapSheet> TakeSheet() { return std::move(m_sheet); }
 
 private:
-    friend std::string RunSpreadsheet(const std::string& path,
-                                      const std::function<void(SpreadsheetDriver&)>& build);
+    friend MemoryMapResult RunSpreadsheet(const std::string& path,
+                                          const std::function<void(SpreadsheetDriver&)>& build);
 
     bool Fail(uint32_t code, std::string text = {});
     bool Ready();
@@ -88,12 +81,13 @@ private:
     bool PutCell(char column, int row, std::string_view text, bool typed);
 
     std::unique_ptr<MemoryMapSheet> m_sheet;
+    SheetPhase m_phase = SheetPhase::Start;
     bool m_failed = false;
     SheetError m_error;
 };
 
 // One run: Start, then `build` and SaveAs(path) in the write phase, then
-// Close. Returns the messages of the phases that failed, in order; empty on
-// success. A failed start ends the run.
-std::string RunSpreadsheet(const std::string& path,
-                           const std::function<void(SpreadsheetDriver&)>& build);
+// Close. Returns the phases that failed, in order; none on success. A failed
+// start ends the run.
+MemoryMapResult RunSpreadsheet(const std::string& path,
+                               const std::function<void(SpreadsheetDriver&)>& build);

@@ -170,135 +170,173 @@ CellStyle StyleAt(const MemoryMapSheet& sheet, const CellKey& key) {
     return style;
 }
 
-// Puts the sheet into the worksheet; returns the first error.
-lxw_error FillWorksheet(lxw_workbook* workbook, lxw_worksheet* worksheet,
-                        const MemoryMapSheet& sheet) {
-    const std::map<CellKey, SheetCell> cells = WorkbookCells(sheet);
-    // A date typed into a cell without a number format shows as a date.
-    auto apply_date_rule = [](const SheetCell& cell, CellStyle& style) {
-        if (cell.kind == InputKind::Date && !style.number_format) style.number_format = kDateFormat;
-    };
+// A date typed into a cell without a number format shows as a date.
+void ApplyDateRule(const SheetCell& cell, CellStyle& style) {
+    if (cell.kind == InputKind::Date && !style.number_format) style.number_format = kDateFormat;
+}
 
-    lxw_error error = LXW_NO_ERROR;
-    auto keep = [&error](lxw_error result) {
-        if (error == LXW_NO_ERROR) error = result;
-    };
+// Puts a sheet into a worksheet in four steps: column widths and row
+// heights, merges, styled blank cells, then the cells with their content.
+// The first error of the library is kept.
+class WorksheetFiller {
+public:
+    WorksheetFiller(lxw_workbook* workbook, lxw_worksheet* worksheet, const MemoryMapSheet& sheet)
+        : m_workbook(workbook),
+          m_worksheet(worksheet),
+          m_sheet(sheet),
+          m_cells(WorkbookCells(sheet)),
+          m_evaluator(m_cells) {}
+
+    lxw_error Fill() {
+        SetColumnWidthsAndRowHeights();
+        // Merges before cells: a merge writes its own blank cells, which the
+        // cells written after it replace with their content and format.
+        WriteMerges();
+        WriteStyledBlanks();
+        WriteCells();
+        return m_error;
+    }
+
+private:
+    void Keep(lxw_error result) {
+        if (m_error == LXW_NO_ERROR) m_error = result;
+    }
 
     // One format per distinct style. The cells of a column mostly repeat the
     // style of the cell above, so the last style of each column is tried
     // before the map of all styles.
-    const CellStyle plain{};
-    std::map<CellStyle, lxw_format*> formats;
-    std::array<std::pair<const CellStyle*, lxw_format*>, 26> last_in_column{};
-    auto format_for = [&](char column, const CellStyle& style) -> lxw_format* {
-        if (style == plain) return nullptr;
-        auto& last = last_in_column[static_cast<std::size_t>(column - 'A')];
+    lxw_format* FormatFor(char column, const CellStyle& style) {
+        if (style == CellStyle{}) return nullptr;
+        auto& last = m_last_in_column[static_cast<std::size_t>(column - 'A')];
         if (last.first != nullptr && *last.first == style) return last.second;
-        auto [it, added] = formats.try_emplace(style, nullptr);
-        if (added) it->second = AddCellFormat(workbook, style);
-        if (it->second == nullptr) keep(LXW_ERROR_MEMORY_MALLOC_FAILED);
+        auto [it, added] = m_formats.try_emplace(style, nullptr);
+        if (added) it->second = AddCellFormat(m_workbook, style);
+        if (it->second == nullptr) Keep(LXW_ERROR_MEMORY_MALLOC_FAILED);
         last = {&it->first, it->second};
         return it->second;
-    };
-    auto format_of = [&](const CellKey& key) -> lxw_format* {
-        CellStyle style = StyleAt(sheet, key);
-        if (const auto cell = cells.find(key); cell != cells.end()) {
-            apply_date_rule(cell->second, style);
+    }
+
+    // The format of one cell, looked up on its own.
+    lxw_format* FormatOf(const CellKey& key) {
+        CellStyle style = StyleAt(m_sheet, key);
+        if (const auto cell = m_cells.find(key); cell != m_cells.end()) {
+            ApplyDateRule(cell->second, style);
         }
-        return format_for(key.second, style);
-    };
+        return FormatFor(key.second, style);
+    }
 
     // Widths and heights belong to whole columns and rows; the last setting wins.
-    std::map<char, int> widths;
-    std::map<int, int> heights;
-    for (const RangeSetting& s : sheet.settings) {
-        if (s.kind == SettingKind::ColumnWidth) {
-            for (char c = s.range.first_column; c <= s.range.last_column; ++c) widths[c] = s.value;
-        } else if (s.kind == SettingKind::RowHeight) {
-            for (int r = s.range.first_row; r <= s.range.last_row; ++r) heights[r] = s.value;
+    void SetColumnWidthsAndRowHeights() {
+        std::map<char, int> widths;
+        std::map<int, int> heights;
+        for (const RangeSetting& s : m_sheet.settings) {
+            if (s.kind == SettingKind::ColumnWidth) {
+                for (char c = s.range.first_column; c <= s.range.last_column; ++c) {
+                    widths[c] = s.value;
+                }
+            } else if (s.kind == SettingKind::RowHeight) {
+                for (int r = s.range.first_row; r <= s.range.last_row; ++r) heights[r] = s.value;
+            }
+        }
+        for (const auto& [column, width] : widths) {
+            Keep(worksheet_set_column(m_worksheet, Col(column), Col(column), width, nullptr));
+        }
+        for (const auto& [row, height] : heights) {
+            Keep(worksheet_set_row(m_worksheet, Row(row), height, nullptr));
         }
     }
-    for (const auto& [column, width] : widths) {
-        keep(worksheet_set_column(worksheet, Col(column), Col(column), width, nullptr));
-    }
-    for (const auto& [row, height] : heights) {
-        keep(worksheet_set_row(worksheet, Row(row), height, nullptr));
-    }
 
-    // Merges first: a merge writes its own blank cells, which the cells
-    // written below then replace with their content and format.
-    for (const SheetRange& merge : sheet.merges) {
-        keep(worksheet_merge_range(worksheet, Row(merge.first_row), Col(merge.first_column),
-                                   Row(merge.last_row), Col(merge.last_column), "",
-                                   format_of({merge.first_row, merge.first_column})));
+    void WriteMerges() {
+        for (const SheetRange& merge : m_sheet.merges) {
+            Keep(worksheet_merge_range(m_worksheet, Row(merge.first_row), Col(merge.first_column),
+                                       Row(merge.last_row), Col(merge.last_column), "",
+                                       FormatOf({merge.first_row, merge.first_column})));
+        }
     }
 
-    // Styled cells without content are written blank, then the cells with
-    // their content. The styles are composed on the way, in key order, and
-    // the cells (also in key order) are walked beside them.
-    FormulaEvaluator evaluator(cells);
-    auto cell_at = cells.begin();
-    ForEachCellStyle(sheet, [&](const CellKey& key, CellStyle& style) {
-        while (cell_at != cells.end() && cell_at->first < key) ++cell_at;
-        if ((cell_at != cells.end() && cell_at->first == key) || style == plain) return;
-        keep(worksheet_write_blank(worksheet, Row(key.first), Col(key.second),
-                                   format_for(key.second, style)));
-    });
+    // Styled cells without content are written blank. The styles are composed
+    // on the way, in key order, and the cells (also in key order) are walked
+    // beside them.
+    void WriteStyledBlanks() {
+        auto cell_at = m_cells.begin();
+        ForEachCellStyle(m_sheet, [&](const CellKey& key, CellStyle& style) {
+            while (cell_at != m_cells.end() && cell_at->first < key) ++cell_at;
+            if ((cell_at != m_cells.end() && cell_at->first == key) || style == CellStyle{}) return;
+            Keep(worksheet_write_blank(m_worksheet, Row(key.first), Col(key.second),
+                                       FormatFor(key.second, style)));
+        });
+    }
 
-    auto write_cell = [&](const SheetCell& cell, lxw_format* format) {
+    // The cells with their content, in key order, each with its composed
+    // style; cells that no style setting covers get the plain style.
+    void WriteCells() {
+        m_next_cell = m_cells.begin();
+        ForEachCellStyle(m_sheet, [&](const CellKey& key, CellStyle& style) {
+            WriteUnstyledCellsBefore(&key);
+            if (m_next_cell == m_cells.end() || m_next_cell->first != key) return;
+            ApplyDateRule(m_next_cell->second, style);
+            WriteCell(m_next_cell->second, FormatFor(key.second, style));
+            ++m_next_cell;
+        });
+        WriteUnstyledCellsBefore(nullptr);
+    }
+
+    // Writes the cells before `key` (all that are left with none).
+    void WriteUnstyledCellsBefore(const CellKey* key) {
+        for (; m_next_cell != m_cells.end() && (key == nullptr || m_next_cell->first < *key);
+             ++m_next_cell) {
+            CellStyle style;
+            ApplyDateRule(m_next_cell->second, style);
+            WriteCell(m_next_cell->second, FormatFor(m_next_cell->first.second, style));
+        }
+    }
+
+    void WriteCell(const SheetCell& cell, lxw_format* format) {
         const lxw_row_t row = Row(cell.row);
         const lxw_col_t col = Col(cell.column);
         switch (cell.kind) {
             case InputKind::Text:
-                keep(worksheet_write_string(worksheet, row, col,
+                Keep(worksheet_write_string(m_worksheet, row, col,
                                             EscapeCharacterCodes(cell.input).c_str(), format));
                 break;
             case InputKind::Number:
             case InputKind::Date:
-                keep(worksheet_write_number(worksheet, row, col, cell.value, format));
+                Keep(worksheet_write_number(m_worksheet, row, col, cell.value, format));
                 break;
             case InputKind::Formula: {
-                const CellValue result = evaluator.ValueOf(cell.column, cell.row);
+                const CellValue result = m_evaluator.ValueOf(cell.column, cell.row);
                 if (result.kind == CellValue::Kind::Number) {
-                    keep(worksheet_write_formula_num(worksheet, row, col, cell.input.c_str(),
+                    Keep(worksheet_write_formula_num(m_worksheet, row, col, cell.input.c_str(),
                                                      format, result.number));
                 } else {
-                    keep(worksheet_write_formula_str(worksheet, row, col, cell.input.c_str(),
+                    Keep(worksheet_write_formula_str(m_worksheet, row, col, cell.input.c_str(),
                                                      format, result.text.c_str()));
                 }
                 break;
             }
         }
-    };
-    // Cells before `key` (all that are left with none) have no style setting.
-    auto next_cell = cells.begin();
-    auto write_cells_before = [&](const CellKey* key) {
-        for (; next_cell != cells.end() && (key == nullptr || next_cell->first < *key);
-             ++next_cell) {
-            CellStyle style;
-            apply_date_rule(next_cell->second, style);
-            write_cell(next_cell->second, format_for(next_cell->first.second, style));
-        }
-    };
-    ForEachCellStyle(sheet, [&](const CellKey& key, CellStyle& style) {
-        write_cells_before(&key);
-        if (next_cell == cells.end() || next_cell->first != key) return;
-        apply_date_rule(next_cell->second, style);
-        write_cell(next_cell->second, format_for(key.second, style));
-        ++next_cell;
-    });
-    write_cells_before(nullptr);
-    return error;
-}
+    }
 
-SheetError FileError(const std::string& reason) {
+    lxw_workbook* m_workbook;
+    lxw_worksheet* m_worksheet;
+    const MemoryMapSheet& m_sheet;
+    const std::map<CellKey, SheetCell> m_cells;  // as the workbook stores them
+    FormulaEvaluator m_evaluator;
+    std::map<CellStyle, lxw_format*> m_formats;
+    std::array<std::pair<const CellStyle*, lxw_format*>, 26> m_last_in_column{};
+    std::map<CellKey, SheetCell>::const_iterator m_next_cell;
+    lxw_error m_error = LXW_NO_ERROR;
+};
+
+MemoryMapResult FileError(const std::string& reason) {
     std::string text = lxw_strerror(LXW_ERROR_CREATING_XLSX_FILE);
     if (!reason.empty()) text += " (" + reason + ")";
-    return SheetError{LXW_ERROR_CREATING_XLSX_FILE, text};
+    return MemoryMapResult{{SheetError{SheetPhase::Write, LXW_ERROR_CREATING_XLSX_FILE, text}}};
 }
 
-SheetError LibraryError(lxw_error error) {
-    return SheetError{static_cast<uint32_t>(error), lxw_strerror(error)};
+MemoryMapResult LibraryError(lxw_error error) {
+    return MemoryMapResult{
+        {SheetError{SheetPhase::Write, static_cast<uint32_t>(error), lxw_strerror(error)}}};
 }
 
 }  // namespace
@@ -350,7 +388,7 @@ std::map<CellKey, SheetCell> WorkbookCells(const MemoryMapSheet& sheet) {
     return cells;
 }
 
-std::optional<SheetError> WriteWorkbookFile(const MemoryMapSheet& sheet, const std::string& path) {
+MemoryMapResult WriteWorkbookFile(const MemoryMapSheet& sheet, const std::string& path) {
     std::string temp_path;
     if (FileResult made = CreateTempFileBeside(path, temp_path); !made) {
         return FileError(made.reason);
@@ -363,7 +401,7 @@ std::optional<SheetError> WriteWorkbookFile(const MemoryMapSheet& sheet, const s
     }
     lxw_error error = LXW_ERROR_MEMORY_MALLOC_FAILED;
     if (lxw_worksheet* worksheet = workbook_add_worksheet(workbook, nullptr)) {
-        error = FillWorksheet(workbook, worksheet, sheet);
+        error = WorksheetFiller(workbook, worksheet, sheet).Fill();
     }
     // Closing writes the file and frees the workbook, also after an error.
     const lxw_error closed = workbook_close(workbook);
@@ -375,5 +413,5 @@ std::optional<SheetError> WriteWorkbookFile(const MemoryMapSheet& sheet, const s
     if (FileResult committed = CommitTempFile(temp_path, path, WriteMode::Replace); !committed) {
         return FileError(committed.reason);
     }
-    return std::nullopt;
+    return {};
 }

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "memory_map_result.h"
 #include "memory_map_sheet.h"
-#include "spreadsheet_driver.h"
 
 // The look of one cell, composed from every range setting that covers it;
 // a later setting replaces an earlier one on the same property.
@@ -46,5 +46,6 @@ lxw_format* AddCellFormat(lxw_workbook* workbook, const CellStyle& style);
 
 // Writes the workbook to `path` through a temporary file beside it that is
 // renamed over `path`; on failure no file is left behind and an existing
-// file keeps its content. Returns the error of the failing step.
-std::optional<SheetError> WriteWorkbookFile(const MemoryMapSheet& sheet, const std::string& path);
+// file keeps its content. On failure the result holds the error of the
+// failing step (write phase).
+MemoryMapResult WriteWorkbookFile(const MemoryMapSheet& sheet, const std::string& path);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QListWidget>
 
+#include "core/paths.h"
 #include "core/pit_file.h"
 #include "file_chooser.h"
 #include "main_dialog.h"

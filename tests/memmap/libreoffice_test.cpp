@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "memmap/memory_map_export.h"
+#include "memmap/memory_map.h"
 #include "memmap_cases.h"
 #include "pit_fixtures.h"
 #include "test_dir.h"
@@ -139,7 +139,9 @@ TEST(LibreOffice, ComputesTheFiguresWeStored) {
                           (root / "profile").string() + " --headless --convert-to csv --outdir out";
     for (const Workbook& book : books) {
         const std::string path = (root / "in" / (book.name + ".xlsx")).string();
-        ASSERT_EQ(RunMemoryMapExport(path, book.items, memmap_cases::kDate), "") << book.name;
+        ASSERT_EQ(memmap_cases::Messages(RunMemoryMapExport(path, book.items, memmap_cases::kDate)),
+                  "")
+            << book.name;
         command += " in/" + book.name + ".xlsx";
     }
     command += " > soffice.log 2>&1";

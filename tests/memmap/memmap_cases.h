@@ -1,14 +1,23 @@
 // Entries shared by the memory map tests.
 #pragma once
 
+#include <string>
 #include <vector>
 
-#include "memmap/memory_map_export.h"
+#include "memmap/memory_map.h"
+#include "memmap/memory_map_worksheet.h"
 #include "pit_fixtures.h"
 
 namespace memmap_cases {
 
 inline const ExportDate kDate{2024, 5, 9};
+
+// The messages of a run's failed phases, one after the other; empty on success.
+inline std::string Messages(const MemoryMapResult& result) {
+    std::string text;
+    for (const SheetError& error : result.errors) text += PhaseFailureMessage(error);
+    return text;
+}
 
 inline PitItem Item(const char* name, uint32_t offset, uint32_t blklen, const char* file) {
     PitItem item;

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "memmap/memory_map.h"
-#include "memmap/memory_map_export.h"
 #include "memmap_cases.h"
 #include "test_dir.h"
 #include "zip_entry.h"
@@ -58,7 +57,7 @@ TEST(ExportMemoryMap, WritesTheWorkbookUnderItsName) {
     const auto items = memmap_cases::FourEntries();
     const MemoryMapResult result = ExportMemoryMap(dir.File("map"), items);
     EXPECT_TRUE(result);
-    EXPECT_EQ(result.message, "");
+    EXPECT_EQ(memmap_cases::Messages(result), "");
     EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"map.xlsx"});
     const auto sheet = ReadZipEntry(dir.File("map.xlsx"), "xl/worksheets/sheet1.xml");
     ASSERT_TRUE(sheet);
@@ -103,10 +102,11 @@ TEST(ExportMemoryMap, UnwritableTargetFailsTheWritePhase) {
         const MemoryMapResult result =
             ExportMemoryMap(dir.File(c.target), memmap_cases::FourEntries());
         EXPECT_FALSE(result);
-        EXPECT_EQ(result.message, std::string("Excel write fail\r\nError 0x00000002; (Error "
-                                              "creating output xlsx file. Usually a permissions "
-                                              "error. (") +
-                                      c.reason + "))\r\n");
+        EXPECT_EQ(memmap_cases::Messages(result),
+                  std::string("Excel write fail\r\nError 0x00000002; (Error "
+                              "creating output xlsx file. Usually a permissions "
+                              "error. (") +
+                      c.reason + "))\r\n");
         EXPECT_EQ(Listing(dir.Path()), before);
         EXPECT_TRUE(std::filesystem::is_empty(dir.File("folder.xlsx")));
     }
@@ -118,7 +118,9 @@ TEST(ExportMemoryMap, UnwritableTargetFailsTheWritePhase) {
 TEST(ExportMemoryMap, WorkbookPartsMatchTheirGoldenCopies) {
     TestDir dir;
     const std::string path = dir.File("map.xlsx");
-    ASSERT_EQ(RunMemoryMapExport(path, memmap_cases::FourEntries(), memmap_cases::kDate), "");
+    ASSERT_EQ(memmap_cases::Messages(
+                  RunMemoryMapExport(path, memmap_cases::FourEntries(), memmap_cases::kDate)),
+              "");
     for (const char* part : {"sheet1.xml", "styles.xml"}) {
         SCOPED_TRACE(part);
         const std::string member =

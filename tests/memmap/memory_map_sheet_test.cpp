@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "memmap/memory_map_export.h"
+#include "memmap/memory_map_worksheet.h"
 #include "memmap/workbook_file.h"
 #include "memmap_cases.h"
 

@@ -224,11 +224,13 @@ TEST(SpreadsheetDriver, WritesCellsAsTypedInput) {
 }
 
 TEST(SpreadsheetDriver, PhaseMessages) {
-    const SheetError error{2, "Error creating output xlsx file. Usually a permissions error."};
-    EXPECT_EQ(StartFailureMessage(error),
+    const std::string text = "Error creating output xlsx file. Usually a permissions error.";
+    EXPECT_EQ(PhaseFailureMessage(SheetError{SheetPhase::Start, 2, text}),
               "Excel Init fail\r\nError 0x00000002; (Error creating output xlsx file. Usually a "
               "permissions error.)\r\n");
-    EXPECT_EQ(WriteFailureMessage(SheetError{0xABCDEF12u, "x"}),
+    EXPECT_EQ(PhaseFailureMessage(SheetError{SheetPhase::Close, 2, text}),
+              PhaseFailureMessage(SheetError{SheetPhase::Start, 2, text}));
+    EXPECT_EQ(PhaseFailureMessage(SheetError{SheetPhase::Write, 0xABCDEF12u, "x"}),
               "Excel write fail\r\nError 0xABCDEF12; (x)\r\n");
 }
 
@@ -238,12 +240,14 @@ TEST(SpreadsheetDriver, RunStopsAtAFailedOperation) {
     TestDir dir;
     const std::string target = dir.File("map.xlsx");
     WriteBytes(target, {'o', 'l', 'd'});
-    const std::string messages = RunSpreadsheet(target, [](SpreadsheetDriver& d) {
+    const MemoryMapResult result = RunSpreadsheet(target, [](SpreadsheetDriver& d) {
         d.WriteCellText('B', 3, "2024-5-9");
         d.SetNumberFormat(d.RangeByAddress("B3:[3"), "yyyy-mm-dd");
         d.WriteCellText('B', 5, "never");
     });
-    EXPECT_EQ(messages,
+    ASSERT_EQ(result.errors.size(), 1u);
+    EXPECT_EQ(result.errors[0].phase, SheetPhase::Write);
+    EXPECT_EQ(PhaseFailureMessage(result.errors[0]),
               "Excel write fail\r\nError 0x00000017; (Worksheet row or column index out of "
               "range.)\r\n");
     EXPECT_EQ(ReadBytes(target), (std::vector<uint8_t>{'o', 'l', 'd'}));

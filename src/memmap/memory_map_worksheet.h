@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/pit_records.h"
+#include "memory_map.h"
 #include "memory_map_sheet.h"
 #include "spreadsheet_driver.h"
 
@@ -31,14 +32,6 @@ struct MemoryMapExport {
     int32_t column_count = 0;
 };
 
-// The day of the export, written to B3.
-struct ExportDate {
-    int year = 1970;
-    int month = 1;
-    int day = 1;
-};
-ExportDate LocalDate();
-
 // Writes B3 with the date and the title row; sets the column count.
 void WriteMemoryMapHeader(SpreadsheetDriver& driver, MemoryMapExport& exporter,
                           const ExportDate& date);
@@ -49,8 +42,3 @@ void WriteMemoryMapBody(SpreadsheetDriver& driver, MemoryMapExport& exporter);
 // The sheet of `items` as the two steps build it (no file is written).
 std::unique_ptr<MemoryMapSheet> BuildMemoryMapSheet(std::span<const PitItem> items,
                                                     const ExportDate& date);
-
-// One export of `items` to `path` (used as given) with the given date.
-// Returns the messages of the failed phases; empty on success.
-std::string RunMemoryMapExport(const std::string& path, std::span<const PitItem> items,
-                               const ExportDate& date);

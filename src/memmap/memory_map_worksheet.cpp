@@ -1,7 +1,6 @@
-#include "memory_map_export.h"
+#include "memory_map_worksheet.h"
 
 #include <cstdio>
-#include <ctime>
 
 #include "core/text_codec.h"
 #include "core/text_fields.h"
@@ -53,13 +52,6 @@ const std::array<MemoryMapColumn, 10>& MemoryMapColumns() {
         {'K', "description", 20},
     }};
     return kColumns;
-}
-
-ExportDate LocalDate() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return ExportDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
 void WriteMemoryMapHeader(SpreadsheetDriver& driver, MemoryMapExport& exporter,
@@ -164,14 +156,4 @@ std::unique_ptr<MemoryMapSheet> BuildMemoryMapSheet(std::span<const PitItem> ite
     WriteMemoryMapHeader(driver, exporter, date);
     WriteMemoryMapBody(driver, exporter);
     return driver.TakeSheet();
-}
-
-std::string RunMemoryMapExport(const std::string& path, std::span<const PitItem> items,
-                               const ExportDate& date) {
-    MemoryMapExport exporter;
-    exporter.entries.assign(items.begin(), items.end());
-    return RunSpreadsheet(path, [&](SpreadsheetDriver& driver) {
-        WriteMemoryMapHeader(driver, exporter, date);
-        WriteMemoryMapBody(driver, exporter);
-    });
 }
