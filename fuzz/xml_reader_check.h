@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "core/code_names.h"
 #include "fuzz_check.h"
 #include "render/xml_reader.h"
 #include "render/xml_writer.h"
@@ -29,8 +30,9 @@ inline void CheckXmlReader(std::u16string_view text) {
     FUZZ_CHECK(xml.items.size() == xml.header.count);
     FUZZ_CHECK(xml.header == before || (xml.header.magic == PIT_MAGIC && xml.header.count != 0));
     for (const PitItem& item : xml.items) {
-        FUZZ_CHECK(item.image_type <= 1 && item.device_type <= 5);
-        FUZZ_CHECK(item.part_type <= 9 && item.fs_type <= 5);
+        FUZZ_CHECK(item.image_type <= LastImageTypeCode());
+        FUZZ_CHECK(item.device_type <= LastDevTypeCode());
+        FUZZ_CHECK(item.part_type <= LastPartTypeCode() && item.fs_type <= LastFsTypeCode());
     }
 
     // What was accepted is written again and read back.

@@ -1,15 +1,10 @@
 #include "cli_run.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <iostream>
-#include <iterator>
 
 #include "cli/cli_options.h"
 #include "cli/diff_command.h"
+#include "core/input_file.h"
 #include "core/pit_file.h"
 #include "core/text_codec.h"
 #include "memmap/memory_map.h"
@@ -50,75 +45,21 @@ int UsageError(std::ostream& err, const std::string& reason) {
 }
 
 // The XML parser takes documents below 2 GiB.
-constexpr std::size_t kMaxXmlBytes = std::size_t{1} << 31;
+constexpr std::size_t kMaxXmlBytes = (std::size_t{1} << 31) - 1;
 constexpr const char* kXmlTooLarge = "too large for an XML document (2 GiB or more)";
 
-FileResult ReadStream(std::istream& in, std::string& bytes) {
-    // The stream buffer throws when read() fails (standard input redirected
-    // from a folder), whatever the stream's exception mask.
-    try {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::ios_base::failure& failure) {
-        return FileResult::Failure(failure.code().message());
-    }
-    if (in.bad()) return FileResult::Failure("read error");
+// The named file, or standard input for "-".
+FileResult OpenInput(const std::string& path, std::istream& in, InputFile& file) {
+    if (!IsStdin(path)) return InputFile::Open(path, file);
+    file = InputFile::Borrow(in);
     return FileResult::Success();
-}
-
-// Standard input up to the parser's limit; more is refused without reading on.
-FileResult ReadXmlStream(std::istream& in, std::string& bytes) {
-    bytes.clear();
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (bytes.size() >= kMaxXmlBytes) return FileResult::Failure(kXmlTooLarge);
-    }
-    if (in.bad()) return FileResult::Failure("read error");
-    return FileResult::Success();
-}
-
-// A regular file below the parser's limit. Opened without blocking, so that a
-// pipe with no writer is refused at once instead of waiting forever.
-FileResult ReadXmlFile(const std::string& path, std::string& bytes) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return FileResult::FromErrno(errno);
-    FileResult result = FileResult::Success();
-    struct stat st {};
-    if (fstat(fd, &st) != 0) {
-        result = FileResult::FromErrno(errno);
-    } else if (S_ISDIR(st.st_mode)) {
-        result = FileResult::FromErrno(EISDIR);
-    } else if (!S_ISREG(st.st_mode)) {
-        result = FileResult::Failure("not a regular file");
-    } else if (static_cast<uint64_t>(st.st_size) >= kMaxXmlBytes) {
-        result = FileResult::Failure(kXmlTooLarge);
-    } else {
-        bytes.clear();
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
-        char buffer[65536];
-        while (true) {
-            const ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                result = FileResult::FromErrno(errno);
-                break;
-            }
-            if (n == 0) break;
-            bytes.append(buffer, static_cast<std::size_t>(n));
-            if (bytes.size() >= kMaxXmlBytes) {  // the file grew while it was read
-                result = FileResult::Failure(kXmlTooLarge);
-                break;
-            }
-        }
-    }
-    close(fd);
-    return result;
 }
 
 FileResult LoadTable(const std::string& path, std::istream& in, PitTable& table) {
     if (!IsStdin(path)) return ReadPitTable(path, table);
+    InputFile file = InputFile::Borrow(in);
     std::string bytes;
-    if (FileResult read = ReadStream(in, bytes); !read) return read;
+    if (FileResult read = ReadToEnd(file, bytes.max_size(), {}, bytes); !read) return read;
     PitHdr header;
     const FileResult parsed =
         ParsePitBytes({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, header,
@@ -136,12 +77,11 @@ int WriteResult(std::ostream& out, std::ostream& err, const std::string& text) {
 }
 
 int RunImport(const CliOptions& options, std::istream& in, std::ostream& err) {
+    InputFile file;
     std::string bytes;
-    const FileResult read =
-        IsStdin(options.input) ? ReadXmlStream(in, bytes) : ReadXmlFile(options.input, bytes);
-    if (!read) {
-        return Fail(err, ShownName(options.input), read.reason);
-    }
+    FileResult read = OpenInput(options.input, in, file);
+    if (read) read = ReadToEnd(file, kMaxXmlBytes, kXmlTooLarge, bytes);
+    if (!read) return Fail(err, ShownName(options.input), read.reason);
     // Bytes that are not UTF-8 would turn into U+FFFD and then into wrong
     // name bytes; refuse them instead.
     if (!IsValidUtf8(bytes)) return Fail(err, ShownName(options.input), "not UTF-8 text");

@@ -9,3 +9,9 @@ std::u16string GetImageTypeName(uint32_t code);  // image_type
 std::u16string GetDevTypeName(uint32_t code);    // device_type
 std::u16string GetFsTypeName(uint32_t code);     // fs_type
 std::u16string GetPartTypeName(uint32_t code);   // part_type
+
+// The last code each table names; every code above it is "UNKNOWN".
+uint32_t LastImageTypeCode();
+uint32_t LastDevTypeCode();
+uint32_t LastFsTypeCode();
+uint32_t LastPartTypeCode();

@@ -1,13 +1,11 @@
 #include "pit_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 
+#include "input_file.h"
 #include "pit_codec.h"
 
 namespace {
@@ -17,9 +15,7 @@ namespace {
 constexpr std::size_t kRecordsPerChunk = 4096;
 
 // `count` is taken as a signed 32-bit number: 0x80000000 and more read no record.
-std::size_t RecordsToRead(uint32_t count) {
-    return static_cast<int32_t>(count) > 0 ? count : 0;
-}
+std::size_t RecordsToRead(uint32_t count) { return static_cast<int32_t>(count) > 0 ? count : 0; }
 
 FileResult RefuseShortHeader(std::size_t got) {
     return FileResult::Failure(got == 0 ? "not a PIT file: the file is empty"
@@ -35,33 +31,6 @@ void EmitRecords(std::span<const uint8_t> bytes, const Receiver& receiver) {
     }
 }
 
-// Reads until `size` bytes are in or the file ends; returns the bytes read, or
-// -1 with errno set.
-ssize_t ReadFully(int fd, uint8_t* out, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = read(fd, out + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
-}
-
-class FileCloser {
-public:
-    explicit FileCloser(int fd) : m_fd(fd) {}
-    ~FileCloser() { close(m_fd); }
-    FileCloser(const FileCloser&) = delete;
-    FileCloser& operator=(const FileCloser&) = delete;
-
-private:
-    int m_fd;
-};
-
 // Opens and checks the file, reads its header and then its whole records in
 // chunks, handing each chunk to `records`. Before the first chunk `expect`
 // learns how many records will be read at most: never more than the file
@@ -69,27 +38,19 @@ private:
 template <class Expect, class Records>
 FileResult ReadRecords(const std::string& path, PitHdr& header, const Expect& expect,
                        const Records& records) {
-    // Non-blocking, so that opening a pipe with no writer returns at once and
-    // is refused below instead of waiting forever; regular files read as usual.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return FileResult::FromErrno(errno);
-    FileCloser closer(fd);
-
-    struct stat st {};
-    if (fstat(fd, &st) != 0) return FileResult::FromErrno(errno);
-    if (S_ISDIR(st.st_mode)) return FileResult::FromErrno(EISDIR);
-    if (!S_ISREG(st.st_mode)) return FileResult::Failure("not a regular file");
+    InputFile file;
+    if (FileResult opened = InputFile::Open(path, file); !opened) return opened;
 
     uint8_t head[kPitHdrSize];
-    const ssize_t got = ReadFully(fd, head, sizeof head);
-    if (got < 0) return FileResult::FromErrno(errno);
-    if (static_cast<std::size_t>(got) < kPitHdrSize) return RefuseShortHeader(got);
+    std::size_t got = 0;
+    if (FileResult read = file.Read(head, sizeof head, got); !read) return read;
+    if (got < kPitHdrSize) return RefuseShortHeader(got);
     const PitHdr parsed = DecodePitHdr(std::span<const uint8_t, kPitHdrSize>(head));
 
     // The records are read in chunks and handed on as they arrive; neither the
     // chunk nor the loop grows past the records the file can hold, whatever
     // `count` claims.
-    const auto size = static_cast<std::size_t>(st.st_size);
+    const auto size = static_cast<std::size_t>(*file.Size());
     const std::size_t available = size > kPitHdrSize ? (size - kPitHdrSize) / kPitItemSize : 0;
     std::size_t left = std::min(RecordsToRead(parsed.count), available);
     expect(left);
@@ -99,10 +60,10 @@ FileResult ReadRecords(const std::string& path, PitHdr& header, const Expect& ex
     header = parsed;
     while (left > 0) {
         const std::size_t want = std::min(left, kRecordsPerChunk) * kPitItemSize;
-        const ssize_t n = ReadFully(fd, chunk.get(), want);
-        if (n < 0) return FileResult::FromErrno(errno);
-        records(std::span<const uint8_t>(chunk.get(), static_cast<std::size_t>(n)));
-        if (static_cast<std::size_t>(n) < want) break;  // the file ends before `count` records
+        std::size_t n = 0;
+        if (FileResult read = file.Read(chunk.get(), want, n); !read) return read;
+        records(std::span<const uint8_t>(chunk.get(), n));
+        if (n < want) break;  // the file ends before `count` records
         left -= want / kPitItemSize;
     }
     return FileResult::Success();

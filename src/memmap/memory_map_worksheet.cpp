@@ -1,7 +1,6 @@
 #include "memory_map_worksheet.h"
 
-#include <cstdio>
-
+#include "core/format_text.h"
 #include "core/text_codec.h"
 #include "core/text_fields.h"
 
@@ -24,14 +23,8 @@ constexpr int kTitleRow = 5;
 constexpr int kFirstEntryRow = 7;
 constexpr int kEntryRowHeight = 16;
 
-std::string Format(const char* format, auto... args) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, args...);
-    return text;
-}
-
 std::string Address(char c1, int r1, char c2, int r2) {
-    return Format("%c%d:%c%d", c1, r1, c2, r2);
+    return FormatText("%c%d:%c%d", c1, r1, c2, r2);
 }
 
 std::string NameText(const NameField& field) { return ToUtf8(NameFieldToText(field)); }
@@ -56,7 +49,7 @@ const std::array<MemoryMapColumn, 10>& MemoryMapColumns() {
 
 void WriteMemoryMapHeader(SpreadsheetDriver& driver, MemoryMapExport& exporter,
                           const ExportDate& date) {
-    driver.WriteCellText('B', 3, Format("%d-%d-%d", date.year, date.month, date.day));
+    driver.WriteCellText('B', 3, FormatText("%d-%d-%d", date.year, date.month, date.day));
     const RangeRef date_cell = driver.CellRange('B', 3);
     driver.SetNumberFormat(date_cell, "yyyy-mm-dd");
     driver.SetRangeFont(date_cell, kDateFont, true, kFontSize, kBlack);
@@ -85,7 +78,7 @@ void WriteMemoryMapBody(SpreadsheetDriver& driver, MemoryMapExport& exporter) {
         const PitItem& item = exporter.entries[i];
         const int r = static_cast<int>(i) + kFirstEntryRow;
         driver.WriteCellPlainText('B', r, NameText(item.partname));
-        driver.WriteCellText('F', r, Format("=DEC2HEX(%c%d,8)", 'G', r));
+        driver.WriteCellText('F', r, FormatText("=DEC2HEX(%c%d,8)", 'G', r));
         driver.WriteCellInt('G', r, item.offset);
         // The partition that starts last ends the used area; a tie keeps the
         // first of them.
@@ -94,7 +87,7 @@ void WriteMemoryMapBody(SpreadsheetDriver& driver, MemoryMapExport& exporter) {
             largest_index = i;
         }
         driver.WriteCellInt('H', r, item.blklen);
-        driver.WriteCellText('I', r, Format("=%c%d*%c%d/1024/1024", 'H', r, 'D', sizes_row));
+        driver.WriteCellText('I', r, FormatText("=%c%d*%c%d/1024/1024", 'H', r, 'D', sizes_row));
         driver.WriteCellPlainText('K', r, NameText(item.partfile));
     }
 
@@ -123,15 +116,15 @@ void WriteMemoryMapBody(SpreadsheetDriver& driver, MemoryMapExport& exporter) {
     const int m = static_cast<int>(largest_index) + kFirstEntryRow;
     const int t = n + 8;  // first row of the totals block
     driver.WriteCellText('B', t, "Total");
-    driver.WriteCellText('D', t, Format("=%c%d+%c%d", 'G', m, 'H', m));
+    driver.WriteCellText('D', t, FormatText("=%c%d+%c%d", 'G', m, 'H', m));
     driver.WriteCellText('E', t, "sectors");
     driver.WriteCellText('B', t + 1, "Sector Size");
     driver.WriteCellText('D', t + 1, "512");
     driver.WriteCellText('E', t + 1, "bytes");
     driver.WriteCellText('B', t + 2, "Total Size");
-    driver.WriteCellText('D', t + 2, Format("=%c%d*%c%d", 'D', t, 'D', t + 1));
+    driver.WriteCellText('D', t + 2, FormatText("=%c%d*%c%d", 'D', t, 'D', t + 1));
     driver.WriteCellText('E', t + 2, "bytes");
-    driver.WriteCellText('D', t + 3, Format("=%c%d/1024/1024/1024", 'D', t + 2));
+    driver.WriteCellText('D', t + 3, FormatText("=%c%d/1024/1024/1024", 'D', t + 2));
     driver.WriteCellText('E', t + 3, "GB");
 
     for (int row = t; row <= t + 3; ++row) driver.MergeRange(range('C', row, 'D', row));

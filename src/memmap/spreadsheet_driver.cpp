@@ -2,9 +2,9 @@
 
 #include <xlsxwriter.h>
 
-#include <cstdio>
 #include <new>
 
+#include "core/format_text.h"
 #include "workbook_file.h"
 
 namespace {
@@ -60,9 +60,7 @@ bool SpreadsheetDriver::Start() {
 }
 
 RangeRef SpreadsheetDriver::CellRange(char column, int row) {
-    char address[32];
-    std::snprintf(address, sizeof address, "%c%d", column, row);
-    return RangeByAddress(address);
+    return RangeByAddress(FormatText("%c%d", column, row));
 }
 
 RangeRef SpreadsheetDriver::RangeByAddress(std::string_view address) {

@@ -1,15 +1,7 @@
 #include "header_line.h"
 
-#include "ascii_format.h"
 #include "core/text_fields.h"
-
-namespace {
-
-std::u16string Hex(const char* format, uint32_t value) {
-    return FormatAscii(format, static_cast<unsigned>(value));
-}
-
-}  // namespace
+#include "hex_format.h"
 
 std::u16string HeaderLineText(const PitHdr& header) {
     std::u16string line;

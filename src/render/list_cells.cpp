@@ -1,7 +1,7 @@
 #include "list_cells.h"
 
-#include "ascii_format.h"
 #include "core/code_names.h"
+#include "core/format_text.h"
 #include "core/text_fields.h"
 
 namespace {
@@ -28,17 +28,17 @@ const std::array<ListColumnInfo, kListColumnCount> kColumns = {{
 std::u16string FormatNumberCell(int width, uint32_t value, bool block_count, NumberFormat format) {
     const unsigned v = value;
     if (!block_count || !format.mb) {
-        return format.hex ? FormatAscii("%*x", width, v) : FormatAscii("%*u", width, v);
+        return format.hex ? FormatWide("%*x", width, v) : FormatWide("%*u", width, v);
     }
     if (format.hex) {
         const unsigned whole_mb = v / kBlocksPerMb;
-        return v % kBlocksPerMb == 0 ? FormatAscii("%*x (%6x MB)", width, v, whole_mb)
-                                     : FormatAscii("%*x (%4x.? MB)", width, v, whole_mb);
+        return v % kBlocksPerMb == 0 ? FormatWide("%*x (%6x MB)", width, v, whole_mb)
+                                     : FormatWide("%*x (%4x.? MB)", width, v, whole_mb);
     }
     // The size is right-aligned so that "MB" ends in the same place as long as
     // the figure with its "MB" has at most 9 characters.
     const double mb = static_cast<double>(uint64_t{v} * 512) / 1048576.0;
-    return FormatAscii("%*u (%7.2fMB)", width, v, mb);
+    return FormatWide("%*u (%7.2fMB)", width, v, mb);
 }
 
 const std::array<ListColumnInfo, kListColumnCount>& ListColumns() { return kColumns; }

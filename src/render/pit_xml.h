@@ -3,24 +3,23 @@
 // reader's diagnostics and the parsed document of the last parse.
 #pragma once
 
-#include <libxml/tree.h>
-
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/pit_records.h"
 
-// Frees a libxml2 document.
-struct XmlDocFree {
-    void operator()(xmlDoc* document) const;
+// The parsed document of the last parse; only the reader sees inside it.
+struct XmlDocument;
+struct XmlDocumentFree {
+    void operator()(XmlDocument* document) const;
 };
-using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
+using XmlDocumentPtr = std::unique_ptr<XmlDocument, XmlDocumentFree>;
 
 struct PitXml {
     PitHdr header{};
     std::vector<PitItem> items;
     std::u16string xml_text;     // the document of the last ProcessXmlMake
     std::u16string diagnostics;  // why the last ProcessXmlParse failed; empty after a success
-    XmlDocPtr document;          // the libxml2 document of the last parse (null if not well-formed)
+    XmlDocumentPtr document;     // the document of the last parse (null if not well-formed)
 };

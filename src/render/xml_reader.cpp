@@ -1,16 +1,35 @@
 #include "xml_reader.h"
 
 #include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <array>
 #include <climits>
 #include <new>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "core/code_names.h"
 #include "core/text_codec.h"
 #include "core/text_fields.h"
 
+struct XmlDocument {
+    explicit XmlDocument(xmlDoc* parsed) : doc(parsed) {}
+    ~XmlDocument() { xmlFreeDoc(doc); }
+    XmlDocument(const XmlDocument&) = delete;
+    XmlDocument& operator=(const XmlDocument&) = delete;
+
+    xmlDoc* doc;
+};
+
+void XmlDocumentFree::operator()(XmlDocument* document) const { delete document; }
+
 namespace {
+
+// The PIT elements of a document, in document order.
+using XmlNodeList = std::vector<xmlNode*>;
 
 // No network access and no parser messages on standard error. Entities are
 // never substituted by the parser and no DTD is loaded, so no external entity
@@ -18,6 +37,10 @@ namespace {
 constexpr int kParseOptions =
     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
 
+constexpr std::size_t kInfoAttrCount = 5;
+constexpr std::size_t kItemAttrCount = 12;
+
+// Attribute names of <info> and <item>, in the order in which they are read.
 constexpr std::array<std::u16string_view, kInfoAttrCount> kInfoAttrNames = {
     u"magic", u"count", u"ap_vendor", u"project_name", u"opt"};
 
@@ -132,11 +155,11 @@ std::u16string Markup(xmlNode* node) {
 // Every element named `name` in document order. Entity references are not
 // entered: their content belongs to the entity declaration. Fails only when
 // memory runs out.
-bool ElementsByTagName(xmlDoc* document, std::string_view name, XmlNodeList& elements) {
+bool ElementsByTagName(const XmlDocument* document, std::string_view name, XmlNodeList& elements) {
     elements.clear();
     if (document == nullptr) return true;
     try {
-        xmlNode* node = xmlDocGetRootElement(document);
+        xmlNode* node = xmlDocGetRootElement(document->doc);
         while (node != nullptr) {
             if (IsElementNamed(node, name)) elements.push_back(node);
             if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
@@ -158,7 +181,7 @@ bool ElementsByTagName(xmlDoc* document, std::string_view name, XmlNodeList& ele
 
 // Parses the UTF-8 form of the text. A text that is not well-formed, or too
 // long for the parser, gives no document.
-bool LoadDocument(std::u16string_view text, XmlDocPtr& document) {
+bool LoadDocument(std::u16string_view text, XmlDocumentPtr& document) {
     xmlParserCtxt* context = xmlNewParserCtxt();
     if (context == nullptr) return false;
     // Some parser errors (a text node over the parser's size limit) bypass
@@ -167,8 +190,9 @@ bool LoadDocument(std::u16string_view text, XmlDocPtr& document) {
     context->sax->serror = [](void*, xmlErrorPtr) {};
     const std::string utf8 = ToUtf8(text);
     if (utf8.size() <= static_cast<std::size_t>(INT_MAX)) {
-        document.reset(xmlCtxtReadMemory(context, utf8.data(), static_cast<int>(utf8.size()),
-                                         nullptr, "UTF-8", kParseOptions));
+        xmlDoc* parsed = xmlCtxtReadMemory(context, utf8.data(), static_cast<int>(utf8.size()),
+                                           nullptr, "UTF-8", kParseOptions);
+        if (parsed != nullptr) document.reset(new XmlDocument(parsed));
     }
     xmlFreeParserCtxt(context);
     return true;
@@ -192,12 +216,18 @@ NameField NameToField(std::u16string_view value) {
         value.substr(0, end == std::u16string_view::npos ? 0 : end + 1));
 }
 
-using NameOfCode = std::u16string (*)(uint32_t);
+// A table of code names: the name of each code and the last code it names.
+struct CodeNameTable {
+    std::u16string (*name_of)(uint32_t);
+    uint32_t (*last_code)();
+};
 
-// The first code from 0 to `last` whose name equals the value exactly. On no
+// The first code of the table whose name equals the value exactly. On no
 // match, the rejection report listing every name tried.
 bool NameToCode(PitXml& xml, std::u16string_view value, std::u16string_view attr_name,
-                NameOfCode name_of, uint32_t last, std::u16string_view separator, uint32_t& code) {
+                CodeNameTable table, std::u16string_view separator, uint32_t& code) {
+    const auto name_of = table.name_of;
+    const uint32_t last = table.last_code();
     for (uint32_t c = 0; c <= last; ++c) {
         if (name_of(c) == value) {
             code = c;
@@ -215,13 +245,9 @@ bool NameToCode(PitXml& xml, std::u16string_view value, std::u16string_view attr
     return false;
 }
 
-}  // namespace
+// --- The reading steps ------------------------------------------------------
 
-void XmlDocFree::operator()(xmlDoc* document) const { xmlFreeDoc(document); }
-
-const std::array<std::u16string_view, kInfoAttrCount>& InfoAttrNames() { return kInfoAttrNames; }
-const std::array<std::u16string_view, kItemAttrCount>& ItemAttrNames() { return kItemAttrNames; }
-
+// The first child element named `name` of the first node of the list, or null.
 xmlNode* FindChildElement(const XmlNodeList& pNodeList, std::u16string_view name) {
     if (pNodeList.empty()) return nullptr;
     const std::string wanted = ToUtf8(name);
@@ -231,6 +257,7 @@ xmlNode* FindChildElement(const XmlNodeList& pNodeList, std::u16string_view name
     return nullptr;
 }
 
+// The first attribute of `element` named `name`, or null.
 xmlAttr* FindAttribute(xmlNode* element, std::u16string_view name) {
     if (element == nullptr || element->type != XML_ELEMENT_NODE) return nullptr;
     const std::string wanted = ToUtf8(name);
@@ -240,6 +267,8 @@ xmlAttr* FindAttribute(xmlNode* element, std::u16string_view name) {
     return nullptr;
 }
 
+// Sets values[i] to the value of the attribute names[i] of `element`; fails
+// at the first missing one.
 bool ProcessXmlParse_Attrlist(PitXml& xml, xmlNode* element,
                               std::span<const std::u16string_view> names,
                               std::span<std::u16string> values) {
@@ -265,6 +294,7 @@ bool ProcessXmlParse_Attrlist(PitXml& xml, xmlNode* element,
     return true;
 }
 
+// Converts the five <info> values into xml.header (all 28 bytes are zeroed first).
 bool ProcessXmlParse_PitHdr(PitXml& xml, std::u16string_view magic, std::u16string_view count,
                             std::u16string_view ap_vendor, std::u16string_view project_name,
                             std::u16string_view opt) {
@@ -295,6 +325,8 @@ bool ProcessXmlParse_PitHdr(PitXml& xml, std::u16string_view magic, std::u16stri
     return true;
 }
 
+// Header step: reads the <info> children of the first PITHEADER of the first
+// PIT element. Without children the header keeps the value it had.
 bool ProcessXmlParse_PitHdr(PitXml& xml, const XmlNodeList& pNodeList) {
     xmlNode* header = FindChildElement(pNodeList, u"PITHEADER");
     if (header == nullptr) {
@@ -317,6 +349,8 @@ bool ProcessXmlParse_PitHdr(PitXml& xml, const XmlNodeList& pNodeList) {
     return true;
 }
 
+// Converts the twelve <item> values (in the order of kItemAttrNames) into one
+// entry and appends it to xml.items. `names` are used in messages.
 bool ProcessXmlParse_PitItem(PitXml& xml, std::span<const std::u16string, kItemAttrCount> values,
                              std::span<const std::u16string_view, kItemAttrCount> names) {
     for (std::size_t i = 0; i < kItemAttrCount; ++i) {
@@ -328,17 +362,17 @@ bool ProcessXmlParse_PitItem(PitXml& xml, std::span<const std::u16string, kItemA
         }
     }
     PitItem item{};
-    if (!NameToCode(xml, values[kImageType], names[kImageType], GetImageTypeName, 1, u" fail  : ",
-                    item.image_type) ||
-        !NameToCode(xml, values[kDeviceType], names[kDeviceType], GetDevTypeName, 5, u" fail : ",
-                    item.device_type)) {
+    if (!NameToCode(xml, values[kImageType], names[kImageType],
+                    {GetImageTypeName, LastImageTypeCode}, u" fail  : ", item.image_type) ||
+        !NameToCode(xml, values[kDeviceType], names[kDeviceType], {GetDevTypeName, LastDevTypeCode},
+                    u" fail : ", item.device_type)) {
         return false;
     }
     item.partition_id = HexTextToValue(values[kPartitionId]);
-    if (!NameToCode(xml, values[kPartType], names[kPartType], GetPartTypeName, 9, u" fail : ",
-                    item.part_type) ||
-        !NameToCode(xml, values[kFsType], names[kFsType], GetFsTypeName, 5, u" fail : ",
-                    item.fs_type)) {
+    if (!NameToCode(xml, values[kPartType], names[kPartType], {GetPartTypeName, LastPartTypeCode},
+                    u" fail : ", item.part_type) ||
+        !NameToCode(xml, values[kFsType], names[kFsType], {GetFsTypeName, LastFsTypeCode},
+                    u" fail : ", item.fs_type)) {
         return false;
     }
     item.offset = HexTextToValue(values[kOffset]);
@@ -353,6 +387,8 @@ bool ProcessXmlParse_PitItem(PitXml& xml, std::span<const std::u16string, kItemA
     return true;
 }
 
+// Item step: empties xml.items and appends one entry per <item> child of the
+// first PIT_ITEMS; their number must equal xml.header.count.
 bool ProcessXmlParse_PitItem(PitXml& xml, const XmlNodeList& pNodeList) {
     xml.items.clear();
     xmlNode* items = FindChildElement(pNodeList, u"PIT_ITEMS");
@@ -382,6 +418,8 @@ bool ProcessXmlParse_PitItem(PitXml& xml, const XmlNodeList& pNodeList) {
     }
     return true;
 }
+
+}  // namespace
 
 bool ProcessXmlParse(PitXml& xml, std::u16string_view text) {
     xml.diagnostics.clear();

@@ -1,14 +1,10 @@
 #include "xml_writer.h"
 
-#include "ascii_format.h"
 #include "core/code_names.h"
 #include "core/text_fields.h"
+#include "hex_format.h"
 
 namespace {
-
-std::u16string Hex(const char* format, uint32_t value) {
-    return FormatAscii(format, static_cast<unsigned>(value));
-}
 
 // XML's special characters as references, so that any header text or name
 // gives a well-formed document. TAB, LF and CR are written as character
