@@ -1,11 +1,9 @@
 #include "ini_file.h"
 
-#include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <span>
 
 #include "core/atomic_file.h"
+#include "core/input_file.h"
 
 namespace {
 
@@ -50,16 +48,11 @@ std::optional<std::string_view> KeyName(std::string_view line) {
 FileResult IniFile::Load(const std::string& path) {
     m_lines.clear();
     m_crlf = false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return FileResult::FromErrno(errno);
-    // The stream buffer throws when read() fails (a folder in the file's
-    // place), whatever the stream's exception mask.
+    InputFile file;
     std::string text;
-    try {
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::ios_base::failure& failure) {
-        return FileResult::Failure(failure.code().message());
-    }
+    FileResult read = InputFile::Open(path, file);
+    if (read) read = ReadToEnd(file, text.max_size(), {}, text);
+    if (!read) return read;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
