@@ -37,3 +37,8 @@ uint32_t LastImageTypeCode() { return LastCode(kImageTypes); }
 uint32_t LastDevTypeCode() { return LastCode(kDevTypes); }
 uint32_t LastFsTypeCode() { return LastCode(kFsTypes); }
 uint32_t LastPartTypeCode() { return LastCode(kPartTypes); }
+
+std::span<const std::u16string_view> ImageTypeNames() { return kImageTypes; }
+std::span<const std::u16string_view> DevTypeNames() { return kDevTypes; }
+std::span<const std::u16string_view> FsTypeNames() { return kFsTypes; }
+std::span<const std::u16string_view> PartTypeNames() { return kPartTypes; }

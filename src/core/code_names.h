@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 std::u16string GetImageTypeName(uint32_t code);  // image_type
 std::u16string GetDevTypeName(uint32_t code);    // device_type
@@ -15,3 +17,10 @@ uint32_t LastImageTypeCode();
 uint32_t LastDevTypeCode();
 uint32_t LastFsTypeCode();
 uint32_t LastPartTypeCode();
+
+// The names of each coded field in code order: code i is named names[i];
+// codes past the end have no name.
+std::span<const std::u16string_view> ImageTypeNames();
+std::span<const std::u16string_view> DevTypeNames();
+std::span<const std::u16string_view> FsTypeNames();
+std::span<const std::u16string_view> PartTypeNames();

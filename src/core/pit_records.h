@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 inline constexpr uint32_t PIT_MAGIC = 0x12349876;
@@ -52,9 +53,9 @@ static_assert(sizeof(PitItem) == kPitItemSize, "PitItem must match the file layo
 // True for the image types the loaders keep (AP and CP).
 inline bool IsKeptImageType(uint32_t image_type) { return image_type == 0 || image_type == 1; }
 
-// The loaded table: one header and the rows in order. Rows are only appended
-// at the end or all removed together; the header is only replaced whole and
-// its count is never recomputed from the rows.
+// The loaded table: one header and the rows in order. The header is only
+// replaced whole and its count is never recomputed from the rows: it says
+// what the file said, and a save writes the number of rows instead.
 class PitTable {
 public:
     const PitHdr& Header() const { return m_header; }
@@ -62,6 +63,15 @@ public:
 
     void AppendRow(const PitItem& item) { m_rows.push_back(item); }
     void ClearRows() { m_rows.clear(); }
+    void SetRow(std::size_t i, const PitItem& item) { m_rows[i] = item; }
+    // Inserts `items` before row `at` (at the end when `at` is the row count).
+    void InsertRows(std::size_t at, std::span<const PitItem> items) {
+        m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(at), items.begin(), items.end());
+    }
+    void RemoveRows(std::size_t first, std::size_t count) {
+        const auto begin = m_rows.begin() + static_cast<std::ptrdiff_t>(first);
+        m_rows.erase(begin, begin + static_cast<std::ptrdiff_t>(count));
+    }
 
     std::size_t RowCount() const { return m_rows.size(); }
     const PitItem& Row(std::size_t i) const { return m_rows[i]; }
