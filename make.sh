@@ -12,6 +12,7 @@ PACKAGES=(
   libreoffice-calc-nogui xvfb xauth xdotool xclip
   clang libclang-rt-14-dev libpugixml-dev zlib1g-dev poppler-utils
   nlohmann-json3-dev
+  help2man desktop-file-utils appstream shared-mime-info dpkg-dev file
 )
 BUILD_DIR=${BUILD_DIR:-build}
 

@@ -131,8 +131,8 @@ void WindowStart(benchmark::State& state) {
 // Answers the Load command's file dialog with the file set last.
 class FixedChooser : public FileChooser {
 public:
-    QString OpenPitFile(QWidget*) override { return m_path; }
-    QString SavePitFile(QWidget*) override { return {}; }
+    QString OpenPitFile(QWidget*, const QString&) override { return m_path; }
+    QString SavePitFile(QWidget*, const QString&) override { return {}; }
     QString SaveWorkbookFile(QWidget*) override { return {}; }
     void Set(const std::string& path) { m_path = QString::fromStdString(path); }
 

@@ -3,12 +3,25 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "ini_file.h"
 
 namespace {
 
 std::string KeyOf(std::size_t i) { return "FILE_" + std::to_string(i); }
+
+// Folders that hold installed programs and their static files, which a
+// program never writes into even when it may (run as root): /usr, /opt, /bin
+// and /sbin. A package manager owns them and would leave a settings file behind.
+bool IsSystemFolder(const std::string& folder) {
+    for (const std::string_view root : {"/usr", "/opt", "/bin", "/sbin"}) {
+        if (folder.starts_with(root) &&
+            (folder.size() == root.size() || folder[root.size()] == '/'))
+            return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -45,7 +58,8 @@ std::string ChooseSettingsPath(const std::string& executable_folder,
     const std::string beside = executable_folder + "/varn_pit_viewer.ini";
     // The file is replaced through a temporary file beside it, so the folder
     // itself must be writable.
-    const bool writable = access(executable_folder.c_str(), W_OK) == 0 &&
+    const bool writable = !IsSystemFolder(executable_folder) &&
+                          access(executable_folder.c_str(), W_OK) == 0 &&
                           (access(beside.c_str(), F_OK) != 0 || access(beside.c_str(), W_OK) == 0);
     if (writable) return beside;
     return config_folder + "/varn_pit_viewer.ini";

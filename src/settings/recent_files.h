@@ -41,6 +41,7 @@ private:
 // Where the settings file lives: `varn_pit_viewer.ini` in the executable's
 // folder when that folder (or the file in it) is writable, so a portable copy
 // keeps its list beside it; otherwise in `config_folder` (the per-user
-// configuration folder), so an installed copy still remembers.
+// configuration folder), so an installed copy still remembers. A copy
+// installed under /usr, /opt, /bin or /sbin always uses `config_folder`.
 std::string ChooseSettingsPath(const std::string& executable_folder,
                                const std::string& config_folder);

@@ -1,24 +1,39 @@
 #include "file_chooser.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStringList>
+
+#include "settings/ini_file.h"
 
 namespace {
 
 const QStringList kPitFilters{QStringLiteral("PIT Files (*.pit)"), QStringLiteral("All Files (*)")};
-const QStringList kWorkbookFilters{QStringLiteral("Excel Files (*.xls *.xlsx)"),
+const QStringList kWorkbookFilters{QStringLiteral("Excel Workbook (*.xlsx)"),
                                    QStringLiteral("All Files (*)")};
 
+// What one dialog asks for, and where it starts.
+struct Request {
+    QFileDialog::AcceptMode accept;
+    QFileDialog::FileMode mode;
+    const QStringList& filters;
+    QString suffix;
+    QString folder;  // the folder to start in; empty for the working folder
+    QString name;    // the file name proposed in it; empty for none
+};
+
 // Runs one file dialog; the question before replacing a file is the caller's.
-QString Ask(QWidget* parent, QFileDialog::AcceptMode accept, QFileDialog::FileMode mode,
-            const QStringList& filters, const QString& suffix) {
+QString Ask(QWidget* parent, const Request& request) {
     QFileDialog dialog(parent);
-    dialog.setAcceptMode(accept);
-    dialog.setFileMode(mode);
-    dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(suffix);
+    dialog.setAcceptMode(request.accept);
+    dialog.setFileMode(request.mode);
+    dialog.setNameFilters(request.filters);
+    dialog.setDefaultSuffix(request.suffix);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    dialog.setDirectory(QDir::currentPath());
+    dialog.setDirectory(request.folder.isEmpty() ? QDir::currentPath() : request.folder);
+    if (!request.name.isEmpty()) dialog.selectFile(request.name);
     if (dialog.exec() != QDialog::Accepted) return {};
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.front();
@@ -26,21 +41,71 @@ QString Ask(QWidget* parent, QFileDialog::AcceptMode accept, QFileDialog::FileMo
 
 class DialogFileChooser : public FileChooser {
 public:
-    QString OpenPitFile(QWidget* parent) override {
-        return Ask(parent, QFileDialog::AcceptOpen, QFileDialog::ExistingFile, kPitFilters,
-                   QStringLiteral("pit"));
+    explicit DialogFileChooser(std::string settings_path)
+        : m_settings_path(std::move(settings_path)) {}
+
+    QString OpenPitFile(QWidget* parent, const QString& current) override {
+        return Remember(kPitFolderKey, Ask(parent, {QFileDialog::AcceptOpen,
+                                                    QFileDialog::ExistingFile,
+                                                    kPitFilters,
+                                                    QStringLiteral("pit"),
+                                                    PitFolder(current),
+                                                    {}}));
     }
-    QString SavePitFile(QWidget* parent) override {
-        return Ask(parent, QFileDialog::AcceptSave, QFileDialog::AnyFile, kPitFilters,
-                   QStringLiteral("pit"));
+    QString SavePitFile(QWidget* parent, const QString& current) override {
+        const QString name = current.isEmpty() ? QString() : QFileInfo(current).fileName();
+        return Remember(kPitFolderKey,
+                        Ask(parent, {QFileDialog::AcceptSave, QFileDialog::AnyFile, kPitFilters,
+                                     QStringLiteral("pit"), PitFolder(current), name}));
     }
     QString SaveWorkbookFile(QWidget* parent) override {
-        return Ask(parent, QFileDialog::AcceptSave, QFileDialog::AnyFile, kWorkbookFilters, {});
+        return Remember(kWorkbookFolderKey, Ask(parent, {QFileDialog::AcceptSave,
+                                                         QFileDialog::AnyFile,
+                                                         kWorkbookFilters,
+                                                         {},
+                                                         SavedFolder(kWorkbookFolderKey),
+                                                         {}}));
     }
+
+private:
+    // The PIT dialogs start beside the file shown, else where the last one ended.
+    QString PitFolder(const QString& current) const {
+        if (!current.isEmpty()) {
+            const QString folder = QFileInfo(current).absolutePath();
+            if (QFileInfo(folder).isDir()) return folder;
+        }
+        return SavedFolder(kPitFolderKey);
+    }
+
+    // The folder kept under `key`, when it still exists.
+    QString SavedFolder(const char* key) const {
+        IniFile ini;
+        ini.Load(m_settings_path);
+        const std::optional<std::string> saved = ini.Value(kFileDialogSection, key);
+        if (!saved || saved->empty()) return {};
+        const QString folder = QFile::decodeName(QByteArray::fromStdString(*saved));
+        return QFileInfo(folder).isDir() ? folder : QString();
+    }
+
+    // Keeps the folder of a chosen file for the next run, and passes the choice on.
+    // A settings file that cannot be written is left as it was.
+    QString Remember(const char* key, const QString& chosen) const {
+        if (chosen.isEmpty()) return chosen;
+        IniFile ini;
+        ini.Load(m_settings_path);
+        const std::string folder =
+            QFile::encodeName(QFileInfo(chosen).absolutePath()).toStdString();
+        if (ini.Value(kFileDialogSection, key) != folder &&
+            ini.SetValue(kFileDialogSection, key, folder))
+            ini.Save(m_settings_path);
+        return chosen;
+    }
+
+    std::string m_settings_path;
 };
 
 }  // namespace
 
-std::unique_ptr<FileChooser> MakeDialogFileChooser() {
-    return std::make_unique<DialogFileChooser>();
+std::unique_ptr<FileChooser> MakeDialogFileChooser(std::string settings_path) {
+    return std::make_unique<DialogFileChooser>(std::move(settings_path));
 }

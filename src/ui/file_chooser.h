@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <memory>
+#include <string>
 
 class QWidget;
 
@@ -11,10 +12,19 @@ class FileChooser {
 public:
     virtual ~FileChooser() = default;
     // Each returns the chosen path, or an empty text when the user cancelled.
-    virtual QString OpenPitFile(QWidget* parent) = 0;       // an existing file
-    virtual QString SavePitFile(QWidget* parent) = 0;       // a new or an existing file
+    // `current` is the file the window shows (empty when none): the PIT
+    // dialogs start in its folder, and Save proposes its name.
+    virtual QString OpenPitFile(QWidget* parent, const QString& current) = 0;  // an existing file
+    virtual QString SavePitFile(QWidget* parent, const QString& current) = 0;  // new or existing
     virtual QString SaveWorkbookFile(QWidget* parent) = 0;  // the memory map workbook
 };
 
-// The chooser that shows Qt's file dialogs.
-std::unique_ptr<FileChooser> MakeDialogFileChooser();
+// The section of the settings file where the dialogs keep the folder each
+// kind of file was last chosen in, so that the next run starts there.
+inline constexpr const char* kFileDialogSection = "FILE_DIALOGS";
+inline constexpr const char* kPitFolderKey = "PIT_FOLDER";
+inline constexpr const char* kWorkbookFolderKey = "WORKBOOK_FOLDER";
+
+// The chooser that shows Qt's file dialogs and keeps their folders in the
+// settings file at `settings_path`.
+std::unique_ptr<FileChooser> MakeDialogFileChooser(std::string settings_path);

@@ -59,13 +59,13 @@ void Cvarn_pit_viewerDlg::LoadAndReport(const std::string& path) {
 }
 
 void Cvarn_pit_viewerDlg::OnLoad() {
-    const QString chosen = m_chooser->OpenPitFile(this);
+    const QString chosen = m_chooser->OpenPitFile(this, PathText(m_document->Path()));
     if (chosen.isEmpty()) return;
     LoadAndReport(PathBytes(chosen));
 }
 
 void Cvarn_pit_viewerDlg::OnSave() {
-    const QString chosen = m_chooser->SavePitFile(this);
+    const QString chosen = m_chooser->SavePitFile(this, PathText(m_document->Path()));
     if (chosen.isEmpty()) return;
     const std::string path = PathBytes(chosen);
     WriteMode mode = WriteMode::Create;

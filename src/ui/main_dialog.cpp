@@ -41,7 +41,7 @@ Cvarn_pit_viewerDlg::Cvarn_pit_viewerDlg(std::string settings_path,
                                          std::unique_ptr<FileChooser> chooser, QWidget* parent)
     : QDialog(parent),
       m_document(new PitDocument(this)),
-      m_chooser(chooser ? std::move(chooser) : MakeDialogFileChooser()),
+      m_chooser(chooser ? std::move(chooser) : MakeDialogFileChooser(settings_path)),
       m_recent(std::move(settings_path)),
       m_xml(std::make_unique<PitXml>()) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

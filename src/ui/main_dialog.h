@@ -49,7 +49,8 @@ class Cvarn_pit_viewerDlg : public QDialog {
     // ---- main_dialog.cpp: the controls, their wiring, the keys and drops ----
 public:
     // `settings_path` is the settings file that holds the recent list;
-    // `chooser` answers the file dialogs (the real dialogs when null).
+    // `chooser` answers the file dialogs (the real dialogs, keeping their
+    // folders in the settings file, when null).
     explicit Cvarn_pit_viewerDlg(std::string settings_path,
                                  std::unique_ptr<FileChooser> chooser = nullptr,
                                  QWidget* parent = nullptr);
@@ -86,10 +87,11 @@ public:
     void OnLoad();
     void OnSave();
     void OnRecentDoubleClick();
+    // Loads `path` and tells the user why when it fails (Load, recent list,
+    // drop, the file named on the command line).
+    void LoadAndReport(const std::string& path);
 
 private:
-    // Loads `path` and tells the user why when it fails (Load, recent list, drop).
-    void LoadAndReport(const std::string& path);
     void ShowLoadFailure(const std::string& path, const FileResult& result);
     void AddRecentFile(const std::string& path);
     void FillRecentList();

@@ -5,13 +5,63 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QStandardPaths>
+#include <QTimer>
+#include <filesystem>
+#include <iostream>
 
 #include "main_dialog.h"
+#include "viewer_command_line.h"
+
+namespace {
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+}
+
+// A file named relative to the folder the program was started in. Loading
+// changes the working folder, and the recent list must name the file from
+// anywhere, so the name is made absolute first (byte for byte otherwise).
+std::string AbsolutePath(std::string path) {
+    while (path.starts_with("./")) path.erase(0, 2);
+    if (path.starts_with('/')) return path;
+    std::error_code ignored;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
+    return absolute.empty() ? path : absolute.string();
+}
+
+}  // namespace
+
+void ShowStartWindow(Cvarn_pit_viewerDlg& dialog, const std::string& file) {
+    dialog.show();
+    if (file.empty()) return;
+    // Loaded once the window is up, so that a failure's message box stands
+    // over the window it belongs to.
+    QTimer::singleShot(0, &dialog,
+                       [&dialog, path = AbsolutePath(file)] { dialog.LoadAndReport(path); });
+}
 
 int Cvarn_pit_viewerApp::Run(int argc, char** argv) {
-    QApplication app(argc, argv);
+    // --help and --version answer before Qt reaches the display, so they work
+    // in a terminal without one.
+    if (const ViewerCommandLine early = ParseViewerCommandLine(Arguments(argc, argv));
+        early.action == ViewerCommandLine::Action::Help ||
+        early.action == ViewerCommandLine::Action::Version) {
+        std::cout << (early.action == ViewerCommandLine::Action::Help ? ViewerHelpText()
+                                                                      : ViewerVersionText());
+        return 0;
+    }
+
+    QApplication app(argc, argv);  // takes Qt's own options out of argv
+    const ViewerCommandLine line = ParseViewerCommandLine(Arguments(argc, argv));
+    if (line.action != ViewerCommandLine::Action::Run) {
+        std::cerr << "varn_pit_viewer: " << line.error << "\n"
+                  << "Usage: varn_pit_viewer [OPTION]... [FILE]\n"
+                  << "Try 'varn_pit_viewer --help' for more information.\n";
+        return kViewerExitUsage;
+    }
+
     QApplication::setApplicationName(QStringLiteral("varn_pit_viewer"));
-    QApplication::setApplicationVersion(QStringLiteral("1.04"));
+    QApplication::setApplicationVersion(QStringLiteral(VARN_VERSION));
     // Matches the installed varn_pit_viewer.desktop, so desktops (Wayland
     // above all) find the icon and group the window with its launcher.
     QGuiApplication::setDesktopFileName(QStringLiteral("varn_pit_viewer"));
@@ -26,7 +76,8 @@ int Cvarn_pit_viewerApp::Run(int argc, char** argv) {
                            QFile::encodeName(config).toStdString());
     QDir().mkpath(QFileInfo(QFile::decodeName(QByteArray::fromStdString(settings))).absolutePath());
 
-    Cvarn_pit_viewerDlg dialog(settings);
+    Cvarn_pit_viewerDlg dialog(settings, MakeDialogFileChooser(settings));
+    ShowStartWindow(dialog, line.file);
     dialog.exec();
     return 0;  // the program ends with the window, whatever it returned
 }

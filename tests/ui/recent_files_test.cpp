@@ -170,6 +170,9 @@ void RecentFilesTest::settingsPathFallsBackToConfigFolder() {
     QCOMPARE(ChooseSettingsPath(folder, "/cfg"), folder + "/varn_pit_viewer.ini");
     QCOMPARE(ChooseSettingsPath(folder + "/missing", "/cfg"),
              std::string("/cfg/varn_pit_viewer.ini"));
+    // Installed copies never write beside themselves, even as root.
+    for (const std::string installed : {"/usr/bin", "/usr/local/bin", "/opt/varn/bin", "/bin"})
+        QCOMPARE(ChooseSettingsPath(installed, "/cfg"), std::string("/cfg/varn_pit_viewer.ini"));
 }
 
 QTEST_GUILESS_MAIN(RecentFilesTest)

@@ -23,8 +23,8 @@ public:
         std::deque<QString> open, save, workbook;
     };
     explicit ScriptedChooser(std::shared_ptr<Answers> answers) : m_answers(std::move(answers)) {}
-    QString OpenPitFile(QWidget*) override { return Next(m_answers->open); }
-    QString SavePitFile(QWidget*) override { return Next(m_answers->save); }
+    QString OpenPitFile(QWidget*, const QString&) override { return Next(m_answers->open); }
+    QString SavePitFile(QWidget*, const QString&) override { return Next(m_answers->save); }
     QString SaveWorkbookFile(QWidget*) override { return Next(m_answers->workbook); }
 
 private:

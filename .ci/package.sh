@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The Debian package, run by .ci/run after ./make.sh test: built by CPack from
+# that build, installed with dpkg, used from /usr/bin and the desktop's
+# folders, then removed, which must leave none of its files behind.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BUILD_DIR:-build}
+package=varn-pit-viewer
+sudo=()
+[ "$(id -u)" -ne 0 ] && sudo=(sudo)
+
+echo "== Debian package"
+rm -f "$build"/${package}_*.deb
+(cd "$build" && cpack -G DEB)
+deb=$(ls "$build"/${package}_*.deb)
+version=$(dpkg-deb -f "$deb" Version)
+dpkg-deb -f "$deb" Package Version Depends
+
+fail() {
+  echo "package check failed: $*" >&2
+  exit 1
+}
+
+"${sudo[@]}" dpkg -i "$deb"
+trap '"${sudo[@]}" dpkg -r "$package" >/dev/null 2>&1 || true' EXIT
+mapfile -t files < <(dpkg -L "$package" | while read -r f; do [ -f "$f" ] && echo "$f"; done)
+[ "${#files[@]}" -gt 0 ] || fail "dpkg -L lists no files"
+
+# The programs, from /usr/bin.
+[ "$(/usr/bin/varn_pit --version)" = "varn_pit $version" ] || fail "varn_pit --version"
+[ "$(/usr/bin/varn_pit_viewer --version)" = "varn_pit_viewer $version" ] ||
+  fail "varn_pit_viewer --version"
+/usr/bin/varn_pit header samples/sample.pit >/dev/null || fail "varn_pit header"
+
+# The window starts with a file named on its command line (it runs until
+# stopped), and an installed copy keeps its settings in the user's folder.
+scratch=$(mktemp -d)
+mkdir -m 700 "$scratch/runtime"
+status=0
+env HOME="$scratch" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/runtime" \
+  QT_QPA_PLATFORM=offscreen timeout 5 /usr/bin/varn_pit_viewer samples/sample.pit || status=$?
+[ "$status" -eq 124 ] || fail "varn_pit_viewer ended with status $status instead of running"
+grep -q "^FILE_0=.*samples/sample.pit$" "$scratch/config/varn_pit_viewer/varn_pit_viewer.ini" ||
+  fail "the installed viewer did not keep its recent list in the configuration folder"
+[ ! -e /usr/bin/varn_pit_viewer.ini ] || fail "the installed viewer wrote into /usr/bin"
+rm -rf "$scratch"
+
+# The desktop's view of it: entry, metadata, file type, completion, manual pages.
+desktop-file-validate /usr/share/applications/varn_pit_viewer.desktop || fail "desktop entry"
+appstreamcli validate --no-net /usr/share/metainfo/*varn_pit_viewer.metainfo.xml ||
+  fail "AppStream metadata"
+[ -f /usr/share/mime/application/x-varn-pit.xml ] || fail "the MIME database lacks the PIT type"
+bash -c 'source /usr/share/bash-completion/completions/varn_pit && complete -p varn_pit' ||
+  fail "bash completion"
+for page in varn_pit varn_pit_viewer; do
+  gzip -t "/usr/share/man/man1/$page.1.gz" || fail "manual page of $page"
+done
+
+"${sudo[@]}" dpkg -r "$package"
+trap - EXIT
+if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -qv "not-installed"; then
+  fail "$package is still known to dpkg: $(dpkg-query -W -f='${Status}' "$package")"
+fi
+for f in "${files[@]}"; do
+  [ ! -e "$f" ] || fail "$f is left after dpkg -r"
+done
+[ ! -e /usr/share/mime/application/x-varn-pit.xml ] || fail "the PIT type is left in the MIME database"
+echo "== Debian package: installed, used and removed cleanly (${#files[@]} files)"
