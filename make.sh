@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev libxml2-dev libxlsxwriter-dev
   libgtest-dev libbenchmark-dev
   fonts-liberation2 fonts-nanum
-  libreoffice-calc-nogui xvfb xauth xdotool xclip
+  libreoffice-calc-nogui xvfb xauth xdotool xclip jq
   clang libclang-rt-14-dev libpugixml-dev zlib1g-dev poppler-utils
   nlohmann-json3-dev
   help2man desktop-file-utils appstream shared-mime-info dpkg-dev file

@@ -12,6 +12,7 @@
 #include "core/pit_file.h"
 #include "core/text_codec.h"
 #include "pit_fixtures.h"
+#include "render/json_writer.h"
 #include "render/xml_writer.h"
 
 namespace {
@@ -124,6 +125,34 @@ std::vector<std::pair<std::string, std::u16string>> XmlSeeds() {
     return seeds;
 }
 
+// JSON documents: the writer's documents of a few rows of our fixtures, and
+// hand-made documents that each break one rule of the reader.
+std::vector<std::pair<std::string, std::string>> JsonSeeds() {
+    const PitTable typical = fixtures::TypicalEmmcTable();
+    const fixtures::OddTable odd = fixtures::OddCasesTable();
+    PitTable odd_table;
+    odd_table.SetHeader(odd.header);
+    for (const PitItem& item : odd.kept) odd_table.AppendRow(item);
+    const std::string one = MakeJsonDocument(typical, {0});
+    const std::string body =
+        R"({"header":{"magic":305436790,"count":1,"ap_vendor":"\u00ff\"","project_name":"","opt":0},)"
+        R"("partitions":[{"image_type":0,"device_type":2,"partition_id":1,"part_type":5,)"
+        R"("fs_type":5,"offset":0,"blklen":2048.0,"blksize":0,"filesize":0,)"
+        R"("partname":"A\u0000B","partfile":"","deltaname":"","row":"x","names":[{"a":[1,{}]}]}]})";
+    return {
+        {"one_row.json", one},
+        {"empty.json", MakeJsonDocument(typical, {})},
+        {"odd_rows.json", MakeJsonDocument(odd_table, {0, odd_table.RowCount() - 1})},
+        {"hand_made.json", body},
+        {"negative.json", std::string(body).replace(body.find("2048.0"), 6, "-1")},
+        {"missing_field.json", std::string(body).replace(body.find("\"offset\":0,"), 11, "")},
+        {"twice.json", std::string(body).replace(body.find("\"offset\""), 1, "\"blklen\":1,\"")},
+        {"cut.json", one.substr(0, one.size() / 2)},
+        {"not_an_object.json", "[{\"header\":{}}]"},
+        {"bom.json", "\xEF\xBB\xBF {\"header\":[],\"partitions\":{}}"},
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,7 +165,10 @@ int main(int argc, char** argv) {
         Write(root / "pit_reader_fuzz", name, bytes);
         Write(root / "pit_roundtrip_fuzz", name, bytes);
         Write(root / "xml_roundtrip_fuzz", name, bytes);
+        Write(root / "layout_check_fuzz", name, bytes);
     }
+    for (const auto& [name, text] : JsonSeeds())
+        Write(root / "json_reader_fuzz", name, TextBytes(text));
     // --rows lists after one byte that gives the table's row count.
     const std::pair<const char*, std::string> rows[] = {
         {"one_row",

@@ -26,7 +26,7 @@ seeds=$source_dir/fuzz/corpus/$target
 # three entries for the XML round trip, short documents for the XML readers.
 case $target in
   xml_roundtrip_fuzz) max_len=424 ;;
-  xml_reader_utf8_fuzz | xml_reader_utf16_fuzz) max_len=2048 ;;
+  xml_reader_utf8_fuzz | xml_reader_utf16_fuzz | json_reader_fuzz) max_len=2048 ;;
   rows_parser_fuzz) max_len=256 ;;
   *) max_len=4648 ;;  # the largest seed: 35 records
 esac

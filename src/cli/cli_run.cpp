@@ -2,13 +2,16 @@
 
 #include <iostream>
 
+#include "cli/check_command.h"
 #include "cli/cli_options.h"
 #include "cli/diff_command.h"
+#include "cli/json_command.h"
 #include "core/input_file.h"
 #include "core/pit_file.h"
 #include "core/text_codec.h"
 #include "memmap/memory_map.h"
 #include "render/header_line.h"
+#include "render/json_reader.h"
 #include "render/list_cells.h"
 #include "render/pit_xml.h"
 #include "render/text_table.h"
@@ -82,6 +85,9 @@ int RunImport(const CliOptions& options, std::istream& in, std::ostream& err) {
     FileResult read = OpenInput(options.input, in, file);
     if (read) read = ReadToEnd(file, kMaxXmlBytes, kXmlTooLarge, bytes);
     if (!read) return Fail(err, ShownName(options.input), read.reason);
+    if (LooksLikeJson(bytes)) {
+        return ImportJsonTable(bytes, ShownName(options.input), options.output, err);
+    }
     // Bytes that are not UTF-8 would turn into U+FFFD and then into wrong
     // name bytes; refuse them instead.
     if (!IsValidUtf8(bytes)) return Fail(err, ShownName(options.input), "not UTF-8 text");
@@ -135,6 +141,8 @@ std::string XmlText(const PitTable& table, const std::vector<std::size_t>& rows)
 int RunVarnPit(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                std::ostream& err) {
     if (!args.empty() && args[0] == "diff") return RunDiff(args, in, out, err);
+    if (!args.empty() && args[0] == "check") return RunCheck(args, in, out, err);
+    if (!args.empty() && args[0] == "json") return RunJson(args, in, out, err);
     const CliParse parse = ParseCommandLine(args);
     if (!parse.ok) return UsageError(err, parse.error);
     const CliOptions& options = parse.options;

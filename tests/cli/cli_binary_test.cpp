@@ -198,6 +198,11 @@ TEST(VarnPit, HelpAndVersion) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.substr(0, 34), "Usage:\n  varn_pit header FILE.pit\n");
     EXPECT_EQ(help.err, "");
+    for (const char* command :
+         {"  varn_pit check  FILE.pit [--json] [--capacity DEVICE=BLOCKS]...\n",
+          "  varn_pit json   FILE.pit [--rows LIST]\n"}) {
+        EXPECT_NE(help.out.find(command), std::string::npos) << command;
+    }
     const Outcome version = RunVarnPit(dir, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("varn_pit ") + VARN_VERSION + "\n");
@@ -257,6 +262,29 @@ TEST(VarnPit, XmlPipedIntoImportGivesTheTableBack) {
         }
         std::filesystem::remove(out);
     }
+}
+
+// A script edits a table through its JSON form: BOOT grows by 1 MB, and the
+// check then finds it overlapping RECOVERY.
+TEST(VarnPit, JsonEditedWithJqAndImported) {
+    TestDir dir;
+    const std::string edited = dir.File("edited.pit");
+    const std::string script = "'" + std::string(VARN_PIT_PATH) + "' json '" + kSample +
+                               "' | jq '.partitions[7].blklen += 2048' | '" + VARN_PIT_PATH +
+                               "' import - -o '" + edited + "'";
+    const Outcome run = Spawn(dir, "/bin/sh", {"-c", script});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    PitTable expected = fixtures::TypicalEmmcTable();
+    std::vector<PitItem> rows = expected.Rows();
+    rows[7].blklen += 2048;
+    EXPECT_EQ(ReadBytes(edited), EncodePitFile(expected.Header(), rows));
+
+    const Outcome check = RunVarnPit(dir, {"check", edited});
+    EXPECT_EQ(check.status, 3);
+    EXPECT_TRUE(
+        check.out.starts_with("error overlap rows 7,8: \"BOOT\" (row 7) and \"RECOVERY\" (row 8)"))
+        << check.out;
 }
 
 TEST(VarnPit, FailedImportLeavesTheOldFileAndMemmapWritesAWorkbook) {

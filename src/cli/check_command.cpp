@@ -1,0 +1,135 @@
+#include "check_command.h"
+
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "cli/cli_run.h"
+#include "core/code_names.h"
+#include "core/text_codec.h"
+#include "layout/layout_check.h"
+
+namespace {
+
+struct CheckOptions {
+    std::string input;
+    bool json = false;
+    DeviceCapacities capacities;
+};
+
+// Decimal digits only, no more than `max`.
+std::optional<uint64_t> ParseDecimal(const std::string& text, uint64_t max) {
+    if (text.empty() || text.size() > 20) return std::nullopt;
+    uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const auto digit = static_cast<uint64_t>(c - '0');
+        if (value > (max - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+// A device_type as the list shows it ("eMMC"), or its number.
+std::optional<uint32_t> ParseDevice(const std::string& text) {
+    for (uint32_t code = 0; code < 16; ++code) {
+        const std::string name = ToUtf8(GetDevTypeName(code));
+        if (name != "UNKNOWN" && name == text) return code;
+    }
+    const auto number = ParseDecimal(text, 0xFFFFFFFFu);
+    if (!number) return std::nullopt;
+    return static_cast<uint32_t>(*number);
+}
+
+// Returns the usage error, or the empty text when the arguments are good.
+std::string ParseCheckArgs(const std::vector<std::string>& args, CheckOptions& options) {
+    bool have_input = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--json") {
+            options.json = true;
+        } else if (arg == "--capacity") {
+            if (i + 1 == args.size()) return "--capacity needs DEVICE=BLOCKS";
+            const std::string& value = args[++i];
+            const std::size_t equals = value.find('=');
+            if (equals == std::string::npos) {
+                return "bad --capacity '" + value + "': give DEVICE=BLOCKS, e.g. eMMC=30535680";
+            }
+            const auto device = ParseDevice(value.substr(0, equals));
+            if (!device) {
+                return "unknown device '" + value.substr(0, equals) +
+                       "' in --capacity: give NAND, eMMC, SPI, IDE, Nand_x16 or a device_type "
+                       "number";
+            }
+            const auto blocks = ParseDecimal(value.substr(equals + 1), UINT64_MAX);
+            if (!blocks) {
+                return "bad --capacity '" + value + "': BLOCKS is a number of 512-byte blocks";
+            }
+            if (!options.capacities.emplace(*device, *blocks).second) {
+                return "--capacity given twice for " + value.substr(0, equals);
+            }
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return "unknown option '" + arg + "' for check";
+        } else if (have_input) {
+            return "more than one input file";
+        } else {
+            options.input = arg;
+            have_input = true;
+        }
+    }
+    if (!have_input) return "no input file for check";
+    return {};
+}
+
+// One line per finding, "SEVERITY CODE rows R1,R2: MESSAGE" ("SEVERITY CODE:
+// MESSAGE" for the header), then the totals.
+std::string TextReport(const std::vector<Finding>& findings) {
+    std::string text;
+    for (const Finding& finding : findings) {
+        text += SeverityName(finding.severity);
+        text += ' ';
+        text += FindingCodeName(finding.code);
+        for (std::size_t i = 0; i < finding.rows.size(); ++i) {
+            text += i == 0 ? " rows " : ",";
+            text += std::to_string(finding.rows[i]);
+        }
+        text += ": " + ToUtf8(finding.message) + "\n";
+    }
+    return text + ToUtf8(FindingTotalsText(CountFindings(findings))) + "\n";
+}
+
+std::string JsonReport(const std::vector<Finding>& findings) {
+    using Json = nlohmann::ordered_json;  // keys in the order written
+    Json list = Json::array();
+    for (const Finding& finding : findings) {
+        list.push_back(Json{{"severity", SeverityName(finding.severity)},
+                            {"code", FindingCodeName(finding.code)},
+                            {"rows", finding.rows},
+                            {"message", ToUtf8(finding.message)}});
+    }
+    const FindingTotals totals = CountFindings(findings);
+    const Json report = {{"findings", std::move(list)},
+                         {"errors", totals.errors},
+                         {"warnings", totals.warnings},
+                         {"notes", totals.notes}};
+    return report.dump() + "\n";
+}
+
+}  // namespace
+
+int RunCheck(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+             std::ostream& err) {
+    CheckOptions options;
+    if (const std::string error = ParseCheckArgs(args, options); !error.empty()) {
+        return UsageFailure(err, error);
+    }
+    PitTable table;
+    if (const FileResult loaded = LoadInputTable(options.input, in, table); !loaded) {
+        return FailWith(err, InputName(options.input), loaded.reason);
+    }
+    const std::vector<Finding> findings =
+        CheckLayout(table.Header(), table.Rows(), options.capacities);
+    const int written =
+        WriteOutput(out, err, options.json ? JsonReport(findings) : TextReport(findings));
+    if (written != kExitOk) return written;
+    return CountFindings(findings).errors > 0 ? kExitNo : kExitOk;
+}

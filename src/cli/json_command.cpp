@@ -1,0 +1,60 @@
+#include "json_command.h"
+
+#include "cli/cli_options.h"
+#include "cli/cli_run.h"
+#include "core/pit_file.h"
+#include "render/json_reader.h"
+#include "render/json_writer.h"
+
+int RunJson(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+            std::ostream& err) {
+    std::string input;
+    std::optional<std::vector<RowRange>> ranges;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--rows") {
+            if (i + 1 == args.size()) return UsageFailure(err, "--rows needs a list of rows");
+            if (ranges) return UsageFailure(err, "--rows given twice");
+            ranges = ParseRowList(args[++i]);
+            if (!ranges) return UsageFailure(err, "bad row list '" + args[i] + "'");
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return UsageFailure(err, "unknown option '" + arg + "' for json");
+        } else if (!input.empty()) {
+            return UsageFailure(err, "more than one input file");
+        } else {
+            input = arg;
+        }
+    }
+    if (input.empty()) return UsageFailure(err, "no input file for json");
+
+    PitTable table;
+    if (const FileResult loaded = LoadInputTable(input, in, table); !loaded) {
+        return FailWith(err, InputName(input), loaded.reason);
+    }
+    std::vector<std::size_t> rows;
+    if (ranges) {
+        auto selected = SelectRows(*ranges, table.RowCount());
+        if (!selected) {
+            return UsageFailure(err, "--rows names a row that " + InputName(input) +
+                                         " does not have (it has " +
+                                         std::to_string(table.RowCount()) + " rows)");
+        }
+        rows = std::move(*selected);
+    } else {
+        for (std::size_t row = 0; row < table.RowCount(); ++row) rows.push_back(row);
+    }
+    return WriteOutput(out, err, MakeJsonDocument(table, rows));
+}
+
+int ImportJsonTable(const std::string& bytes, const std::string& input_name,
+                    const std::string& output, std::ostream& err) {
+    PitHdr header;
+    std::vector<PitItem> items;
+    if (const JsonReadResult read = ReadJsonDocument(bytes, header, items); !read) {
+        return FailWith(err, input_name, read.reason);
+    }
+    header.count = static_cast<uint32_t>(items.size());
+    const FileResult written = WritePitFile(output, WriteMode::Replace, header, items);
+    if (!written) return FailWith(err, output, written.reason);
+    return kExitOk;
+}
