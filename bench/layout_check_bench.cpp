@@ -67,8 +67,10 @@ void LayoutCheckBroken(benchmark::State& state) {
 BENCHMARK(LayoutCheck)->Arg(100)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(LayoutCheckBroken)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
-// "Well under a second" for a million rows; the PIT read of the same number
-// of entries is the figure beside it.
+// "Well under a second" for a million rows; no worse than n log n from ten
+// thousand rows to a million (100 times the rows: 150 times the time); the PIT
+// read of the same number of entries is the figure beside it.
 static const bool kLimits = AddLimit(TimeLimit{"LayoutCheck/1000000", 500}) &&
+                            AddLimit(ScaleLimit{"LayoutCheck", 10'000, 1'000'000, 150}) &&
                             AddLimit(TimeLimit{"LayoutCheckBroken/1000000", 500}) &&
                             AddLimit(RatioLimit{"LayoutCheck", "PitFileRead", 0});
