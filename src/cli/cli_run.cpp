@@ -1,6 +1,9 @@
 #include "cli_run.h"
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
+#include <new>
 
 #include "cli/check_command.h"
 #include "cli/cli_options.h"
@@ -136,9 +139,7 @@ std::string XmlText(const PitTable& table, const std::vector<std::size_t>& rows)
     return ToUtf8(ProcessXmlMake(xml));
 }
 
-}  // namespace
-
-int RunVarnPit(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+int RunCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                std::ostream& err) {
     if (!args.empty() && args[0] == "diff") return RunDiff(args, in, out, err);
     if (!args.empty() && args[0] == "check") return RunCheck(args, in, out, err);
@@ -190,6 +191,8 @@ int RunVarnPit(const std::vector<std::string>& args, std::istream& in, std::ostr
     }
 }
 
+}  // namespace
+
 FileResult LoadInputTable(const std::string& path, std::istream& in, PitTable& table) {
     return LoadTable(path, in, table);
 }
@@ -204,4 +207,22 @@ int UsageFailure(std::ostream& err, const std::string& reason) { return UsageErr
 
 int WriteOutput(std::ostream& out, std::ostream& err, const std::string& text) {
     return WriteResult(out, err, text);
+}
+
+int RunVarnPit(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+               std::ostream& err) {
+    // Running out of memory anywhere ends the command as any failure does:
+    // one line naming the file, status 1, nothing on standard output. What
+    // the command held is freed by then, so the message has room.
+    try {
+        return RunCommand(args, in, out, err);
+    } catch (const std::bad_alloc&) {
+        const std::string reason = std::strerror(ENOMEM);
+        const CliParse parse = ParseCommandLine(args);
+        if (!parse.ok || parse.options.input.empty()) {
+            err << kProgram << ": " << reason << '\n';
+            return kExitFailure;
+        }
+        return Fail(err, ShownName(parse.options.input), reason);
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
 #include "input_file.h"
 #include "pit_codec.h"
@@ -115,5 +116,11 @@ std::vector<uint8_t> EncodePitFile(const PitHdr& header, std::span<const PitItem
 
 FileResult WritePitFile(const std::string& path, WriteMode mode, const PitHdr& header,
                         std::span<const PitItem> items) {
-    return WriteFileAtomically(path, mode, EncodePitFile(header, items));
+    // The file is built in memory first; a table too large for that is a
+    // failure of the save, reported like any other.
+    try {
+        return WriteFileAtomically(path, mode, EncodePitFile(header, items));
+    } catch (const std::bad_alloc&) {
+        return FileResult::FromErrno(ENOMEM);
+    }
 }

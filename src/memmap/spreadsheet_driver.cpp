@@ -224,6 +224,9 @@ MemoryMapResult RunSpreadsheet(const std::string& path,
         try {
             step();
         } catch (const std::bad_alloc&) {
+            // The sheet built so far goes first, so that there is memory
+            // for the report.
+            if (driver.m_sheet) *driver.m_sheet = MemoryMapSheet{};
             driver.ClearError();
             driver.Fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
         }

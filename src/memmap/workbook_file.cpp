@@ -1,14 +1,19 @@
 #include "workbook_file.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <memory>
 #include <vector>
 
 #include "core/atomic_file.h"
+#include "core/private_folder.h"
 #include "formula_eval.h"
+#include "zip_check.h"
 
 namespace {
 
@@ -177,7 +182,9 @@ void ApplyDateRule(const SheetCell& cell, CellStyle& style) {
 
 // Puts a sheet into a worksheet in four steps: column widths and row
 // heights, merges, styled blank cells, then the cells with their content.
-// The first error of the library is kept.
+// The first error of the library is kept, and no call reaches the library
+// after it: its state after a failure (out of memory above all) is not safe
+// to build on.
 class WorksheetFiller {
 public:
     WorksheetFiller(lxw_workbook* workbook, lxw_worksheet* worksheet, const MemoryMapSheet& sheet)
@@ -198,15 +205,19 @@ public:
     }
 
 private:
-    void Keep(lxw_error result) {
-        if (m_error == LXW_NO_ERROR) m_error = result;
+    bool Failed() const { return m_error != LXW_NO_ERROR; }
+
+    // Keeps the first error; false once there is one.
+    bool Keep(lxw_error result) {
+        if (!Failed()) m_error = result;
+        return !Failed();
     }
 
     // One format per distinct style. The cells of a column mostly repeat the
     // style of the cell above, so the last style of each column is tried
     // before the map of all styles.
     lxw_format* FormatFor(char column, const CellStyle& style) {
-        if (style == CellStyle{}) return nullptr;
+        if (style == CellStyle{} || Failed()) return nullptr;
         auto& last = m_last_in_column[static_cast<std::size_t>(column - 'A')];
         if (last.first != nullptr && *last.first == style) return last.second;
         auto [it, added] = m_formats.try_emplace(style, nullptr);
@@ -239,18 +250,22 @@ private:
             }
         }
         for (const auto& [column, width] : widths) {
-            Keep(worksheet_set_column(m_worksheet, Col(column), Col(column), width, nullptr));
+            if (!Keep(worksheet_set_column(m_worksheet, Col(column), Col(column), width, nullptr)))
+                return;
         }
         for (const auto& [row, height] : heights) {
-            Keep(worksheet_set_row(m_worksheet, Row(row), height, nullptr));
+            if (!Keep(worksheet_set_row(m_worksheet, Row(row), height, nullptr))) return;
         }
     }
 
     void WriteMerges() {
         for (const SheetRange& merge : m_sheet.merges) {
-            Keep(worksheet_merge_range(m_worksheet, Row(merge.first_row), Col(merge.first_column),
-                                       Row(merge.last_row), Col(merge.last_column), "",
-                                       FormatOf({merge.first_row, merge.first_column})));
+            lxw_format* format = FormatOf({merge.first_row, merge.first_column});
+            if (Failed() || !Keep(worksheet_merge_range(
+                                m_worksheet, Row(merge.first_row), Col(merge.first_column),
+                                Row(merge.last_row), Col(merge.last_column), "", format))) {
+                return;
+            }
         }
     }
 
@@ -260,10 +275,13 @@ private:
     void WriteStyledBlanks() {
         auto cell_at = m_cells.begin();
         ForEachCellStyle(m_sheet, [&](const CellKey& key, CellStyle& style) {
+            if (Failed()) return;
             while (cell_at != m_cells.end() && cell_at->first < key) ++cell_at;
             if ((cell_at != m_cells.end() && cell_at->first == key) || style == CellStyle{}) return;
-            Keep(worksheet_write_blank(m_worksheet, Row(key.first), Col(key.second),
-                                       FormatFor(key.second, style)));
+            lxw_format* format = FormatFor(key.second, style);
+            if (!Failed()) {
+                Keep(worksheet_write_blank(m_worksheet, Row(key.first), Col(key.second), format));
+            }
         });
     }
 
@@ -273,6 +291,7 @@ private:
         m_next_cell = m_cells.begin();
         ForEachCellStyle(m_sheet, [&](const CellKey& key, CellStyle& style) {
             WriteUnstyledCellsBefore(&key);
+            if (Failed()) return;
             if (m_next_cell == m_cells.end() || m_next_cell->first != key) return;
             ApplyDateRule(m_next_cell->second, style);
             WriteCell(m_next_cell->second, FormatFor(key.second, style));
@@ -283,7 +302,8 @@ private:
 
     // Writes the cells before `key` (all that are left with none).
     void WriteUnstyledCellsBefore(const CellKey* key) {
-        for (; m_next_cell != m_cells.end() && (key == nullptr || m_next_cell->first < *key);
+        for (; !Failed() && m_next_cell != m_cells.end() &&
+               (key == nullptr || m_next_cell->first < *key);
              ++m_next_cell) {
             CellStyle style;
             ApplyDateRule(m_next_cell->second, style);
@@ -292,6 +312,7 @@ private:
     }
 
     void WriteCell(const SheetCell& cell, lxw_format* format) {
+        if (Failed()) return;
         const lxw_row_t row = Row(cell.row);
         const lxw_col_t col = Col(cell.column);
         switch (cell.kind) {
@@ -337,6 +358,48 @@ MemoryMapResult FileError(const std::string& reason) {
 MemoryMapResult LibraryError(lxw_error error) {
     return MemoryMapResult{
         {SheetError{SheetPhase::Write, static_cast<uint32_t>(error), lxw_strerror(error)}}};
+}
+
+struct WorkbookFree {
+    void operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
+};
+
+// Writes the workbook of `sheet` to `output`, the library's temporary parts
+// in `temp_folder`. After a failure while the sheet is filled the workbook is
+// only freed, never written.
+MemoryMapResult BuildWorkbook(const MemoryMapSheet& sheet, const std::string& output,
+                              const std::string& temp_folder) {
+    std::string folder = temp_folder;  // the options take a mutable text
+    lxw_workbook_options options{};
+    options.tmpdir = folder.data();
+    std::unique_ptr<lxw_workbook, WorkbookFree> workbook(
+        workbook_new_opt(output.c_str(), &options));
+    if (!workbook) return LibraryError(LXW_ERROR_MEMORY_MALLOC_FAILED);
+    lxw_worksheet* worksheet = workbook_add_worksheet(workbook.get(), nullptr);
+    if (worksheet == nullptr) return LibraryError(LXW_ERROR_MEMORY_MALLOC_FAILED);
+    if (const lxw_error error = WorksheetFiller(workbook.get(), worksheet, sheet).Fill()) {
+        return LibraryError(error);
+    }
+    // Closing writes the file and frees the workbook, also when it fails.
+    if (const lxw_error error = workbook_close(workbook.release())) return LibraryError(error);
+    return {};
+}
+
+// Appends the file at `path` to `file`.
+FileResult CopyInto(const std::string& path, AtomicFile& file) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return FileResult::FromErrno(errno);
+    std::vector<uint8_t> buffer(1 << 16);
+    FileResult result = FileResult::Success();
+    while (result) {
+        const ssize_t n = read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) result = FileResult::FromErrno(errno);
+        if (n <= 0) break;
+        result = file.Write({buffer.data(), static_cast<std::size_t>(n)});
+    }
+    close(fd);
+    return result;
 }
 
 }  // namespace
@@ -389,29 +452,35 @@ std::map<CellKey, SheetCell> WorkbookCells(const MemoryMapSheet& sheet) {
 }
 
 MemoryMapResult WriteWorkbookFile(const MemoryMapSheet& sheet, const std::string& path) {
-    std::string temp_path;
-    if (FileResult made = CreateTempFileBeside(path, temp_path); !made) {
+    AtomicFile file;
+    if (FileResult opened = file.Open(path, WriteMode::Replace); !opened) {
+        return FileError(opened.reason);
+    }
+    // The library writes its temporary parts by name, so they go into a
+    // folder of our own beside the target: on the target's file system
+    // (whatever state the system's temporary folder is in) and out of other
+    // users' reach.
+    PrivateFolder scratch;
+    if (FileResult made = scratch.Create(file.Folder(), file.Name()); !made) {
         return FileError(made.reason);
     }
-    lxw_workbook_options options{};
-    lxw_workbook* workbook = workbook_new_opt(temp_path.c_str(), &options);
-    if (workbook == nullptr) {
-        unlink(temp_path.c_str());
-        return LibraryError(LXW_ERROR_MEMORY_MALLOC_FAILED);
+    // The workbook itself goes straight into the new file through its
+    // descriptor's name; without /proc, into the private folder first.
+    const bool direct = !file.DescriptorPath().empty();
+    constexpr const char* kIndirectName = "workbook.xlsx";
+    if (!direct) scratch.GuardFile(kIndirectName);
+    const std::string output =
+        direct ? file.DescriptorPath() : scratch.Path() + "/" + kIndirectName;
+    if (MemoryMapResult built = BuildWorkbook(sheet, output, scratch.Path()); !built) return built;
+    if (!direct) {
+        if (FileResult copied = CopyInto(output, file); !copied) return FileError(copied.reason);
     }
-    lxw_error error = LXW_ERROR_MEMORY_MALLOC_FAILED;
-    if (lxw_worksheet* worksheet = workbook_add_worksheet(workbook, nullptr)) {
-        error = WorksheetFiller(workbook, worksheet, sheet).Fill();
+    scratch.Remove();
+    if (FileResult checked = CheckZipFile(file.Descriptor()); !checked) {
+        return MemoryMapResult{{SheetError{SheetPhase::Write, LXW_ERROR_ZIP_FILE_OPERATION,
+                                           std::string(lxw_strerror(LXW_ERROR_ZIP_FILE_OPERATION)) +
+                                               " (" + checked.reason + ")"}}};
     }
-    // Closing writes the file and frees the workbook, also after an error.
-    const lxw_error closed = workbook_close(workbook);
-    if (error == LXW_NO_ERROR) error = closed;
-    if (error != LXW_NO_ERROR) {
-        unlink(temp_path.c_str());
-        return LibraryError(error);
-    }
-    if (FileResult committed = CommitTempFile(temp_path, path, WriteMode::Replace); !committed) {
-        return FileError(committed.reason);
-    }
+    if (FileResult committed = file.Commit(); !committed) return FileError(committed.reason);
     return {};
 }

@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "main_dialog.h"
+#include "viewer_application.h"
 #include "viewer_command_line.h"
 
 namespace {
@@ -51,7 +52,7 @@ int Cvarn_pit_viewerApp::Run(int argc, char** argv) {
         return 0;
     }
 
-    QApplication app(argc, argv);  // takes Qt's own options out of argv
+    ViewerApplication app(argc, argv);  // takes Qt's own options out of argv
     const ViewerCommandLine line = ParseViewerCommandLine(Arguments(argc, argv));
     if (line.action != ViewerCommandLine::Action::Run) {
         std::cerr << "varn_pit_viewer: " << line.error << "\n"

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 
+#include "core/atomic_file_internal.h"
 #include "core/pit_file.h"
 #include "pit_fixtures.h"
 #include "test_dir.h"
@@ -18,6 +21,23 @@ std::size_t EntriesIn(const std::filesystem::path& folder) {
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++n;
     return n;
 }
+
+std::vector<std::string> Names(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Named temporary files for the life of the object, as on a file system that
+// refuses unnamed ones.
+class NamedTempFilesOnly {
+public:
+    NamedTempFilesOnly() { atomic_file_internal::UseNamedTempFilesOnly(true); }
+    ~NamedTempFilesOnly() { atomic_file_internal::UseNamedTempFilesOnly(false); }
+};
 
 // Makes every write past `limit` bytes fail with EFBIG, as a full disk would
 // (it works for root too, unlike a read-only folder).
@@ -108,6 +128,101 @@ TEST(AtomicFile, ARelativeTargetIsWrittenInTheCurrentFolder) {
     std::filesystem::current_path(previous);
     ASSERT_TRUE(result) << result.reason;
     EXPECT_EQ(ReadBytes(dir.File("plain.pit")), std::vector<uint8_t>{8});
+}
+
+TEST(AtomicFile, SymbolicLinksAreFollowedEvenWhenTheyPointNowhere) {
+    TestDir dir;
+    const std::string link = dir.File("link.pit");
+    ASSERT_EQ(symlink("made.pit", link.c_str()), 0);  // relative, and nothing there yet
+    ASSERT_TRUE(WriteFileAtomically(link, WriteMode::Create, {{1, 2}}));
+    struct stat st {};
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadBytes(dir.File("made.pit")), (std::vector<uint8_t>{1, 2}));
+
+    // A chain of links through another folder reaches the last one's file.
+    std::filesystem::create_directory(dir.File("sub"));
+    ASSERT_EQ(symlink("../made.pit", dir.File("sub/up.pit").c_str()), 0);
+    ASSERT_EQ(symlink("sub/up.pit", dir.File("chain.pit").c_str()), 0);
+    ASSERT_TRUE(WriteFileAtomically(dir.File("chain.pit"), WriteMode::Replace, {{3}}));
+    EXPECT_EQ(ReadBytes(dir.File("made.pit")), std::vector<uint8_t>{3});
+
+    ASSERT_EQ(symlink("loop.pit", dir.File("loop.pit").c_str()), 0);
+    EXPECT_EQ(WriteFileAtomically(dir.File("loop.pit"), WriteMode::Replace, {{4}}).reason,
+              "Too many levels of symbolic links");
+    EXPECT_EQ(Names(dir.Path()),
+              (std::vector<std::string>{"chain.pit", "link.pit", "loop.pit", "made.pit", "sub"}));
+}
+
+// Where unnamed files are refused, a hidden named file stands in; it is
+// removed on failure and never outlives the save.
+TEST(AtomicFile, NamedTemporaryFilesWhereUnnamedOnesAreRefused) {
+    NamedTempFilesOnly named;
+    TestDir dir;
+    const std::string path = dir.File("t.pit");
+    ASSERT_TRUE(WriteFileAtomically(path, WriteMode::Create, {{1}}));
+    chmod(path.c_str(), 0604);
+    ASSERT_TRUE(WriteFileAtomically(path, WriteMode::Replace, {{2, 3}}));
+    EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{2, 3}));
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_EQ(WriteFileAtomically(path, WriteMode::Create, {{4}}).reason, "File exists");
+    {
+        FileSizeLimit limit(1000);
+        EXPECT_EQ(WriteFileAtomically(path, WriteMode::Replace, std::vector<uint8_t>(5000)).reason,
+                  "File too large");
+    }
+    EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{2, 3}));
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"t.pit"});
+}
+
+// A save killed half-way, with the new content written and the file not yet
+// in place: the old file stays and no temporary file is left, SIGKILL
+// included. An unnamed file is not even seen in the folder meanwhile.
+TEST(AtomicFile, AKilledSaveLeavesNoTemporaryFile) {
+    struct Case {
+        const char* label;
+        bool named;  // a named temporary file, where unnamed ones are refused
+        int signal_number;
+    };
+    const Case cases[] = {
+        {"unnamed, SIGKILL", false, SIGKILL}, {"unnamed, SIGTERM", false, SIGTERM},
+        {"named, SIGTERM", true, SIGTERM},    {"named, SIGINT", true, SIGINT},
+        {"named, SIGHUP", true, SIGHUP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestDir dir;
+        const std::string path = dir.File("old.pit");
+        WriteBytes(path, {'o', 'l', 'd'});
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            atomic_file_internal::UseNamedTempFilesOnly(c.named);
+            AtomicFile file;
+            if (!file.Open(path, WriteMode::Replace) ||
+                !file.Write(std::vector<uint8_t>(100000, 'n'))) {
+                _exit(3);
+            }
+            [[maybe_unused]] const ssize_t told = write(ready[1], "r", 1);
+            while (true) pause();
+        }
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        EXPECT_EQ(EntriesIn(dir.Path()), c.named ? 2u : 1u);
+        kill(child, c.signal_number);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), c.signal_number);
+        EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"old.pit"});
+        EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    }
 }
 
 }  // namespace
