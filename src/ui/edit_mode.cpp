@@ -16,6 +16,7 @@
 #include "render/pit_xml.h"
 #include "render/xml_reader.h"
 #include "render/xml_writer.h"
+#include "table_commands.h"
 
 void Cvarn_pit_viewerDlg::OnEditMode() {
     if (InEditMode())
@@ -28,14 +29,15 @@ void Cvarn_pit_viewerDlg::SetViewControlsEnabled(bool enabled) {
     for (QWidget* control : std::initializer_list<QWidget*>{
              m_recentList, m_hexBox, m_mbBox, m_loadButton, m_saveButton, m_memoryMapButton})
         control->setEnabled(enabled);
+    UpdateRowActions();  // the table does not change under the XML text
 }
 
 void Cvarn_pit_viewerDlg::EnterEditMode() {
+    m_mode = Mode::XmlEdit;
     SetViewControlsEnabled(false);
     m_xml->header = Table().Header();
     m_xml->items = Table().Rows();
     m_xmlEdit->setPlainText(QString::fromStdU16String(ProcessXmlMake(*m_xml)));
-    m_mode = Mode::XmlEdit;
     m_editButton->setText(QString::fromLatin1(kViewModeCaption));
     m_listArea->setCurrentWidget(m_xmlEdit);
 }
@@ -63,12 +65,14 @@ void Cvarn_pit_viewerDlg::ApplyParsedTable() {
     const std::size_t count = std::min<std::size_t>(m_xml->header.count, m_xml->items.size());
     for (std::size_t i = 0; i < count; ++i)
         if (IsKeptImageType(m_xml->items[i].image_type)) table.AppendRow(m_xml->items[i]);
-    m_document->ReplaceTable(std::move(table));
+    if (table.Header() == Table().Header() && table.Rows() == Table().Rows()) return;  // no step
+    m_document->UndoStack().push(
+        new ReplaceTableCommand(*m_document, std::move(table), tr("Apply XML edit")));
 }
 
 void Cvarn_pit_viewerDlg::ReturnToViewMode() {
-    SetViewControlsEnabled(true);
     m_mode = Mode::View;
+    SetViewControlsEnabled(true);
     m_editButton->setText(QString::fromLatin1(kEditModeCaption));
     m_listArea->setCurrentWidget(m_list);
 }

@@ -21,32 +21,43 @@ std::string PathBytes(const QString& path) { return QFile::encodeName(path).toSt
 
 }  // namespace
 
-FileResult Cvarn_pit_viewerDlg::LoadPitFile(const std::string& path) {
-    // A failed read leaves the list empty, no file named in the title and the
-    // previous header in place.
-    PitTable emptied;
-    emptied.SetHeader(Table().Header());
-    m_document->Reset(std::move(emptied));
+void Cvarn_pit_viewerDlg::EnterFolderOf(const std::string& path) {
     // Relative names and the next file dialog start in the file's folder.
     if (const std::string folder = FolderOfPath(path); !folder.empty()) {
         [[maybe_unused]] const int ignored = chdir(folder.c_str());
     }
+}
 
+FileResult Cvarn_pit_viewerDlg::LoadPitFile(const std::string& path) {
+    // A failed read leaves the table, the header line, the title and the
+    // unsaved state as they were.
     const FileResult read = m_document->Load(path);
-    if (read) AddRecentFile(path);
+    if (!read) return read;
+    EnterFolderOf(path);
+    AddRecentFile(path);
     return read;
 }
 
 FileResult Cvarn_pit_viewerDlg::SavePitFile(const std::string& path, WriteMode mode) {
-    // The header is written as held except its count, which states the
-    // records actually written, so the file never claims records it lacks.
-    PitHdr header = Table().Header();
-    header.count = static_cast<uint32_t>(Table().RowCount());
-    if (FileResult written = WritePitFile(path, mode, header, Table().Rows()); !written)
-        return written;
-    if (FileResult reloaded = LoadPitFile(path); !reloaded)
-        return FileResult::Failure("saved, but reading it back failed: " + reloaded.reason);
-    return FileResult::Success();
+    const FileResult saved = m_document->Save(path, mode);
+    if (!saved) return saved;
+    EnterFolderOf(path);
+    AddRecentFile(path);
+    return saved;
+}
+
+bool Cvarn_pit_viewerDlg::MaybeSaveChanges() {
+    if (!m_document->IsModified()) return true;
+    const std::string& path = m_document->Path();
+    const QString name = path.empty() ? QStringLiteral("the table") : PathText(path);
+    switch (AskSaveChanges(this, name)) {
+        case QMessageBox::Save:
+            return SaveToChosenFile();
+        case QMessageBox::Discard:
+            return true;
+        default:
+            return false;
+    }
 }
 
 void Cvarn_pit_viewerDlg::ShowLoadFailure(const std::string& path, const FileResult& result) {
@@ -59,26 +70,31 @@ void Cvarn_pit_viewerDlg::LoadAndReport(const std::string& path) {
 }
 
 void Cvarn_pit_viewerDlg::OnLoad() {
+    if (!MaybeSaveChanges()) return;
     const QString chosen = m_chooser->OpenPitFile(this, PathText(m_document->Path()));
     if (chosen.isEmpty()) return;
     LoadAndReport(PathBytes(chosen));
 }
 
-void Cvarn_pit_viewerDlg::OnSave() {
+void Cvarn_pit_viewerDlg::OnSave() { SaveToChosenFile(); }
+
+bool Cvarn_pit_viewerDlg::SaveToChosenFile() {
     const QString chosen = m_chooser->SavePitFile(this, PathText(m_document->Path()));
-    if (chosen.isEmpty()) return;
+    if (chosen.isEmpty()) return false;
     const std::string path = PathBytes(chosen);
     WriteMode mode = WriteMode::Create;
     if (FileExists(path)) {
         if (ShowMessage(this, QStringLiteral("over write?? !!!"),
                         QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
-            return;
+            return false;
         mode = WriteMode::Replace;
     }
     if (FileResult saved = SavePitFile(path, mode); !saved) {
         ShowMessage(this, QStringLiteral("Save fail: %1\n%2")
                               .arg(PathText(path), QString::fromStdString(saved.reason)));
+        return false;
     }
+    return true;
 }
 
 void Cvarn_pit_viewerDlg::FillRecentList() {
@@ -99,5 +115,7 @@ void Cvarn_pit_viewerDlg::AddRecentFile(const std::string& path) {
 void Cvarn_pit_viewerDlg::OnRecentDoubleClick() {
     const QList<QListWidgetItem*> selected = m_recentList->selectedItems();
     if (selected.isEmpty()) return;
-    LoadAndReport(selected.front()->data(Qt::UserRole).toByteArray().toStdString());
+    // Taken first: saving the changes refills the list and deletes its items.
+    const std::string path = selected.front()->data(Qt::UserRole).toByteArray().toStdString();
+    if (MaybeSaveChanges()) LoadAndReport(path);
 }

@@ -17,9 +17,11 @@
 #include <QVBoxLayout>
 
 #include "about_dialog.h"
+#include "cell_delegate.h"
 #include "clipboard_commands.h"
 #include "file_chooser.h"
 #include "memory_map_command.h"
+#include "message_box.h"
 #include "partition_model.h"
 #include "partition_view.h"
 #include "pit_document.h"
@@ -58,8 +60,15 @@ Cvarn_pit_viewerDlg::Cvarn_pit_viewerDlg(std::string settings_path,
     m_listFont.setFixedPitch(true);
 
     BuildControls();
+    BuildRowActions();
     connect(m_document, &PitDocument::TableChanged, this, [this] { UpdateHeaderLine(); });
     connect(m_document, &PitDocument::StateChanged, this, [this] { UpdateTitle(); });
+    connect(m_document, &PitDocument::RowsToSelect, this,
+            [this](const QList<int>& rows) { SelectRows(rows); });
+    // The message waits until the cell's editor has closed.
+    connect(
+        m_model, &PartitionListModel::EditRefused, this,
+        [this](const QString& message) { ShowEditRefused(message); }, Qt::QueuedConnection);
     m_recent.LoadRecentList();
     FillRecentList();
     m_list->setFocus();
@@ -82,6 +91,7 @@ void Cvarn_pit_viewerDlg::BuildControls() {
     m_list->setObjectName(QStringLiteral("partitionList"));
     m_list->SetListFont(m_listFont);
     m_list->setModel(m_model);
+    m_list->setItemDelegate(new CellEditDelegate(m_list));
     m_list->SetUpColumns();
     m_list->installEventFilter(this);
 
@@ -181,7 +191,12 @@ void Cvarn_pit_viewerDlg::UpdateTitle() {
     QString title = QString::fromLatin1(kWindowTitle);
     if (const std::string& path = m_document->Path(); !path.empty())
         title += QStringLiteral(" - ") + QFile::decodeName(QByteArray::fromStdString(path));
+    if (m_document->IsModified()) title += QLatin1Char('*');
     setWindowTitle(title);
+}
+
+void Cvarn_pit_viewerDlg::reject() {
+    if (MaybeSaveChanges()) QDialog::reject();
 }
 
 void Cvarn_pit_viewerDlg::OnAbout() {
@@ -199,6 +214,12 @@ bool Cvarn_pit_viewerDlg::eventFilter(QObject* watched, QEvent* event) {
         if (!key->isAutoRepeat()) OpenCopyPopup(this, *m_list, Table(), Format());
         return true;
     }
+    if (watched == m_recentList && m_recentList->isEnabled() &&
+        (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        key->modifiers() == Qt::NoModifier) {
+        OnRecentDoubleClick();  // Enter opens the entry, as a double click does
+        return true;
+    }
     if (watched == m_recentList && m_recentList->isEnabled() && IsCtrlKey(key, Qt::Key_C)) {
         const QList<QListWidgetItem*> selected = m_recentList->selectedItems();
         if (!key->isAutoRepeat() && !selected.isEmpty())
@@ -214,13 +235,10 @@ void Cvarn_pit_viewerDlg::keyPressEvent(QKeyEvent* event) {
         OnAbout();
         return;
     }
-    // Enter presses a focused push button; where the focused control does not
-    // take it, it ends the window as Escape does.
+    // Enter presses a focused push button and does nothing elsewhere: it never
+    // ends the window, so a row's Enter cannot drop the table.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
-            button->click();
-        else
-            accept();
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget())) button->click();
         return;
     }
     QDialog::keyPressEvent(event);
@@ -244,5 +262,5 @@ void Cvarn_pit_viewerDlg::dropEvent(QDropEvent* event) {
     const QString path = DroppedPitFile(event->mimeData());
     if (!m_loadButton->isEnabled() || path.isEmpty()) return;
     event->acceptProposedAction();
-    LoadAndReport(QFile::encodeName(path).toStdString());
+    if (MaybeSaveChanges()) LoadAndReport(QFile::encodeName(path).toStdString());
 }

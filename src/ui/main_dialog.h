@@ -15,17 +15,24 @@
 
 #include <QDialog>
 #include <QFont>
+#include <QList>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/atomic_file.h"
 #include "core/file_result.h"
 #include "core/pit_records.h"
+#include "edit/table_edit.h"
 #include "file_chooser.h"
 #include "render/list_cells.h"
 #include "settings/recent_files.h"
 
 class PartitionListModel;
+class QAction;
 class PartitionListView;
 class PitDocument;
 class QCheckBox;
@@ -66,6 +73,10 @@ public:
 
     void OnAbout();
 
+    // Escape and the window's close button: ask first when there are unsaved
+    // changes, then end the window (or stay, on Cancel).
+    void reject() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -91,7 +102,14 @@ public:
     // drop, the file named on the command line).
     void LoadAndReport(const std::string& path);
 
+    // With unsaved changes, asks "Save changes to ...?" and saves on Save.
+    // True when the caller may go on (nothing unsaved, saved, or discarded).
+    bool MaybeSaveChanges();
+
 private:
+    // Asks where to save (and before overwriting) and saves; true when saved.
+    bool SaveToChosenFile();
+    void EnterFolderOf(const std::string& path);
     void ShowLoadFailure(const std::string& path, const FileResult& result);
     void AddRecentFile(const std::string& path);
     void FillRecentList();
@@ -110,6 +128,29 @@ private:
     void SetViewControlsEnabled(bool enabled);
     // The editor's own keys: Escape stays in it, Ctrl+C copies with CR LF.
     bool FilterEditorKey(const QKeyEvent* key);
+
+    // ---- row_commands.cpp: editing the list, the row commands, undo and redo ----
+public:
+    // Each command is one undo step; the rows it makes or moves are selected.
+    void OnInsertRow();
+    void OnDuplicateRows();
+    void OnDeleteRows();
+    void OnMoveRows(bool up);
+    // Opens the "Resize and shift" dialog for the current row.
+    void OnResizeRow();
+    // The same change without the dialog; a refused plan says why.
+    ResizePlan ResizeRow(std::size_t row, uint32_t new_length, bool shift_later);
+    void OnUndo();
+    void OnRedo();
+
+private:
+    void BuildRowActions();
+    void OpenRowMenu(const QPoint& position);
+    void UpdateRowActions();
+    void SelectRows(const QList<int>& rows);
+    void ShowEditRefused(const QString& message);
+    std::vector<std::size_t> SelectedRowNumbers() const;
+    std::optional<std::size_t> CurrentRow() const;
 
     // ---- state ----
     enum class Mode { View, XmlEdit };
@@ -134,4 +175,14 @@ private:
     QPushButton* m_editButton = nullptr;
     QPushButton* m_saveButton = nullptr;
     QPushButton* m_memoryMapButton = nullptr;
+
+    // ---- actions of the list (row_commands.cpp) ----
+    QAction* m_insertRowAction = nullptr;
+    QAction* m_duplicateAction = nullptr;
+    QAction* m_deleteAction = nullptr;
+    QAction* m_moveUpAction = nullptr;
+    QAction* m_moveDownAction = nullptr;
+    QAction* m_resizeAction = nullptr;
+    QAction* m_undoAction = nullptr;
+    QAction* m_redoAction = nullptr;
 };

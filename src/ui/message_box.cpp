@@ -11,3 +11,13 @@ QMessageBox::StandardButton ShowMessage(QWidget* parent, const QString& text,
     box.setTextFormat(Qt::PlainText);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
+
+QMessageBox::StandardButton AskSaveChanges(QWidget* parent, const QString& name) {
+    QMessageBox box(QMessageBox::Question, QString::fromLatin1(kMessageCaption),
+                    QStringLiteral("Save changes to %1?").arg(name),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}

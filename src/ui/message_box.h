@@ -10,3 +10,7 @@ inline constexpr const char* kMessageCaption = "varn_pit_viewer";
 
 QMessageBox::StandardButton ShowMessage(QWidget* parent, const QString& text,
                                         QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+
+// "Save changes to NAME?" with Save, Discard and Cancel (Escape answers
+// Cancel), asked before unsaved changes would be dropped.
+QMessageBox::StandardButton AskSaveChanges(QWidget* parent, const QString& name);

@@ -8,12 +8,46 @@ PitDocument::PitDocument(QObject* parent) : QObject(parent) {
     connect(&m_undo, &QUndoStack::cleanChanged, this, &PitDocument::StateChanged);
 }
 
+PitDocument::ChangeGroup::~ChangeGroup() {
+    if (--m_document.m_groupDepth == 0 && m_document.m_changePending) {
+        m_document.m_changePending = false;
+        emit m_document.TableChanged();
+    }
+}
+
+void PitDocument::NoteChange() {
+    if (m_groupDepth > 0)
+        m_changePending = true;
+    else
+        emit TableChanged();
+}
+
 FileResult PitDocument::Load(const std::string& path) {
     PitTable table;
     if (FileResult read = ReadPitTable(path, table); !read) return read;
     m_path = path;
     m_undo.clear();
     ReplaceTable(std::move(table));
+    emit StateChanged();
+    return FileResult::Success();
+}
+
+FileResult PitDocument::Save(const std::string& path, WriteMode mode) {
+    // The header is written as held except its count, which states the
+    // records actually written, so the file never claims records it lacks.
+    PitHdr header = m_table.Header();
+    header.count = static_cast<uint32_t>(m_table.RowCount());
+    if (FileResult written = WritePitFile(path, mode, header, m_table.Rows()); !written)
+        return written;
+    PitTable back;
+    if (FileResult read = ReadPitTable(path, back); !read)
+        return FileResult::Failure("saved, but reading it back failed: " + read.reason);
+    m_path = path;
+    if (back.Header() != m_table.Header()) {
+        m_table.SetHeader(back.Header());  // the count the file now states
+        NoteChange();
+    }
+    m_undo.setClean();
     emit StateChanged();
     return FileResult::Success();
 }
@@ -29,5 +63,28 @@ void PitDocument::ReplaceTable(PitTable table) {
     emit TableAboutToBeReset();
     m_table = std::move(table);
     emit TableReset();
-    emit TableChanged();
+    NoteChange();
+}
+
+void PitDocument::EditRows(std::size_t first, std::size_t last,
+                           const std::function<void(PitTable&)>& edit) {
+    edit(m_table);
+    emit RowsChanged(static_cast<int>(first), static_cast<int>(last));
+    NoteChange();
+}
+
+void PitDocument::InsertRows(std::size_t at, std::span<const PitItem> rows) {
+    if (rows.empty()) return;
+    emit RowsAboutToBeInserted(static_cast<int>(at), static_cast<int>(at + rows.size() - 1));
+    m_table.InsertRows(at, rows);
+    emit RowsInserted();
+    NoteChange();
+}
+
+void PitDocument::RemoveRows(std::size_t first, std::size_t count) {
+    if (count == 0) return;
+    emit RowsAboutToBeRemoved(static_cast<int>(first), static_cast<int>(first + count - 1));
+    m_table.RemoveRows(first, count);
+    emit RowsRemoved();
+    NoteChange();
 }

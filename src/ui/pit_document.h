@@ -6,10 +6,15 @@
 // which must announce a change before it happens.
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QUndoStack>
+#include <cstddef>
+#include <functional>
+#include <span>
 #include <string>
 
+#include "core/atomic_file.h"
 #include "core/file_result.h"
 #include "core/pit_records.h"
 
@@ -29,23 +34,56 @@ public:
     // Reads `path` as the new table, with a fresh history and nothing unsaved.
     // A failed read leaves the document exactly as it was.
     FileResult Load(const std::string& path);
+    // Writes the table to `path` with `count` set to the rows written, reads
+    // the file back, and from then on the table counts as saved there (the
+    // history stays, so the steps before the save can still be undone).
+    FileResult Save(const std::string& path, WriteMode mode);
     // The loaded state without a file: `table` shown, no path, no history.
     void Reset(PitTable table);
 
-    // Replaces the header and the rows. The undo commands call this; the
-    // history is theirs to keep.
+    // ---- changes, made by the undo commands (the history is theirs) ----
     void ReplaceTable(PitTable table);
+    // Runs `edit` on the table, which changes rows first..last in place.
+    void EditRows(std::size_t first, std::size_t last, const std::function<void(PitTable&)>& edit);
+    void InsertRows(std::size_t at, std::span<const PitItem> rows);
+    void RemoveRows(std::size_t first, std::size_t count);
+    // Tells the view which rows a change concerns (it selects them).
+    void HintRows(const QList<int>& rows) { emit RowsToSelect(rows); }
+
+    // Makes the changes made while it lives end in one TableChanged().
+    class ChangeGroup {
+    public:
+        explicit ChangeGroup(PitDocument& document) : m_document(document) {
+            ++m_document.m_groupDepth;
+        }
+        ~ChangeGroup();
+        ChangeGroup(const ChangeGroup&) = delete;
+        ChangeGroup& operator=(const ChangeGroup&) = delete;
+
+    private:
+        PitDocument& m_document;
+    };
 
 signals:
     void TableAboutToBeReset();
     void TableReset();
+    void RowsAboutToBeInserted(int first, int last);
+    void RowsInserted();
+    void RowsAboutToBeRemoved(int first, int last);
+    void RowsRemoved();
+    void RowsChanged(int first, int last);
     // After every change of the header or the rows, whatever its kind.
     void TableChanged();
     // The path or the unsaved state changed (the window's title follows).
     void StateChanged();
+    void RowsToSelect(const QList<int>& rows);
 
 private:
+    void NoteChange();
+
     PitTable m_table;
     std::string m_path;
     QUndoStack m_undo;
+    int m_groupDepth = 0;
+    bool m_changePending = false;
 };

@@ -187,8 +187,10 @@ void MainWindowTest::failedLoadAfterGoodOne() {
     QCOMPARE(answerer.Seen().icon, QMessageBox::Warning);
     QVERIFY(answerer.Seen().text.contains(missing));
     QVERIFY(answerer.Seen().text.contains(QStringLiteral("No such file or directory")));
-    QCOMPARE(w.List()->model()->rowCount(), 0);
-    QCOMPARE(w.dialog->windowTitle(), QStringLiteral("VARN_PIT_VIEWER_v1.04"));
+    // The window stays as it was: the table shown, its title and header line.
+    QCOMPARE(w.List()->model()->rowCount(), int(table.RowCount()));
+    QCOMPARE(w.dialog->Table().Rows(), table.Rows());
+    QCOMPARE(w.dialog->windowTitle(), Title(good));
     QCOMPARE(w.HeaderLine(), header_line);
     QCOMPARE(w.dialog->Table().Header(), table.Header());
     QCOMPARE(w.RecentTexts(), QStringList{good});
@@ -273,7 +275,8 @@ void MainWindowTest::recentDoubleClick() {
     w.dialog->OnRecentDoubleClick();
     QCOMPARE(answerer.Seen().count, 1);
     QCOMPARE(w.RecentTexts(), (QStringList{a, b}));
-    QCOMPARE(w.List()->model()->rowCount(), 0);
+    QCOMPARE(w.dialog->windowTitle(), Title(a));  // the table of a is still shown
+    QCOMPARE(w.List()->model()->rowCount(), int(fixtures::TypicalEmmcTable().RowCount()));
 }
 
 void MainWindowTest::aboutBoxOnF1() {
@@ -299,8 +302,11 @@ void MainWindowTest::keysThatEndTheWindow_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("ends");
     QTest::newRow("Escape on the list") << "partitionList" << int(Qt::Key_Escape) << true;
-    QTest::newRow("Enter on the list") << "partitionList" << int(Qt::Key_Return) << true;
-    QTest::newRow("Enter on the recent list") << "recentList" << int(Qt::Key_Enter) << true;
+    QTest::newRow("Escape on the recent list") << "recentList" << int(Qt::Key_Escape) << true;
+    // Enter never ends the window: a row's Enter cannot drop the table.
+    QTest::newRow("Enter on the list") << "partitionList" << int(Qt::Key_Return) << false;
+    QTest::newRow("Enter on the recent list") << "recentList" << int(Qt::Key_Enter) << false;
+    QTest::newRow("Enter on Hex") << "hexBox" << int(Qt::Key_Return) << false;
     QTest::newRow("Enter on Load presses Load") << "loadButton" << int(Qt::Key_Return) << false;
 }
 
