@@ -11,7 +11,7 @@ PACKAGES=(
   fonts-liberation2 fonts-nanum
   libreoffice-calc-nogui xvfb xauth xdotool xclip jq
   clang libclang-rt-14-dev libpugixml-dev zlib1g-dev poppler-utils
-  nlohmann-json3-dev
+  nlohmann-json3-dev qt6-svg-dev librsvg2-bin
   help2man desktop-file-utils appstream shared-mime-info dpkg-dev file
 )
 BUILD_DIR=${BUILD_DIR:-build}

@@ -9,6 +9,7 @@
 #include "cli/cli_options.h"
 #include "cli/diff_command.h"
 #include "cli/json_command.h"
+#include "cli/layout_command.h"
 #include "core/input_file.h"
 #include "core/pit_file.h"
 #include "core/text_codec.h"
@@ -144,6 +145,7 @@ int RunCommand(const std::vector<std::string>& args, std::istream& in, std::ostr
     if (!args.empty() && args[0] == "diff") return RunDiff(args, in, out, err);
     if (!args.empty() && args[0] == "check") return RunCheck(args, in, out, err);
     if (!args.empty() && args[0] == "json") return RunJson(args, in, out, err);
+    if (!args.empty() && args[0] == "layout") return RunLayout(args, in, out, err);
     const CliParse parse = ParseCommandLine(args);
     if (!parse.ok) return UsageError(err, parse.error);
     const CliOptions& options = parse.options;

@@ -1,0 +1,29 @@
+// The one drawing code of the layout map: paints a scene with a QPainter, so
+// the window, the SVG file and the PNG image show the same picture. Colours
+// come from the palette only; overlaps are hatched and outlined, so they show
+// in any theme and to anyone.
+#pragma once
+
+#include <QFont>
+#include <QPalette>
+#include <cstddef>
+#include <optional>
+#include <set>
+
+#include "layout/layout_scene.h"
+
+class QPainter;
+
+struct MapPaintState {
+    std::set<std::size_t> selected;    // rows drawn in the highlight colour
+    std::optional<std::size_t> hover;  // the row under the pointer
+};
+
+// Scene sizes that fit `font`: one line of text for captions and notes, lanes
+// tall enough for a label, `width` the whole scene.
+MapMetrics MapMetricsFor(const QFont& font, double width);
+
+// Paints `scene` (the background included) with the painter's font for the
+// texts. Labels are drawn only where the whole name fits.
+void PaintLayoutScene(QPainter& painter, const LayoutScene& scene, const QPalette& palette,
+                      const MapPaintState& state = {});

@@ -1,0 +1,92 @@
+#include "layout_picture.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSvgGenerator>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "core/atomic_file.h"
+#include "draw/layout_painter.h"
+
+namespace {
+
+bool EndsWith(const std::string& text, const std::string& suffix) {
+    if (text.size() < suffix.size()) return false;
+    return std::equal(suffix.rbegin(), suffix.rend(), text.rbegin(), [](char s, char t) {
+        return std::tolower(static_cast<unsigned char>(t)) == s;
+    });
+}
+
+// The generator gives the drawing's size in millimetres, which renderers
+// round up to one pixel more than drawn; the size in pixels is exact.
+void SizeInPixels(QByteArray& svg, const QSize& size) {
+    static const QRegularExpression kSize(
+        QStringLiteral("<svg width=\"[0-9.]+mm\" height=\"[0-9.]+mm\""));
+    QString text = QString::fromUtf8(svg);
+    const QRegularExpressionMatch match = kSize.match(text);
+    if (!match.hasMatch()) return;
+    text.replace(
+        match.capturedStart(), match.capturedLength(),
+        QStringLiteral("<svg width=\"%1\" height=\"%2\"").arg(size.width()).arg(size.height()));
+    svg = text.toUtf8();
+}
+
+}  // namespace
+
+std::optional<PictureFormat> PictureFormatOf(const std::string& path) {
+    if (EndsWith(path, ".svg")) return PictureFormat::Svg;
+    if (EndsWith(path, ".png")) return PictureFormat::Png;
+    return std::nullopt;
+}
+
+QByteArray LayoutPictureBytes(const PitTable& table, PictureFormat format, int width,
+                              const std::string& title) {
+    // In pixels: the SVG generator writes a font size in points as the same
+    // number of pixels.
+    QFont font = QGuiApplication::font();
+    if (font.pixelSize() <= 0)
+        font.setPixelSize(static_cast<int>(std::lround(font.pointSizeF() * 96 / 72)));
+    const LayoutScene scene = BuildLayoutScene(table, MapMetricsFor(font, width));
+    const QSize size(width, static_cast<int>(std::ceil(scene.height)));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (format == PictureFormat::Svg) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setTitle(QString::fromStdString(title));
+        svg.setDescription(QStringLiteral("Layout map drawn by varn_pit"));
+        {
+            QPainter painter(&svg);
+            painter.setFont(font);
+            PaintLayoutScene(painter, scene, QGuiApplication::palette());
+        }
+        SizeInPixels(bytes, size);
+    } else {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QGuiApplication::palette().color(QPalette::Window));
+        {
+            QPainter painter(&image);
+            painter.setFont(font);
+            PaintLayoutScene(painter, scene, QGuiApplication::palette());
+        }
+        image.save(&buffer, "PNG");
+    }
+    return bytes;
+}
+
+FileResult WriteLayoutPicture(const PitTable& table, const std::string& path, PictureFormat format,
+                              int width, const std::string& title) {
+    const QByteArray bytes = LayoutPictureBytes(table, format, width, title);
+    if (bytes.isEmpty()) return FileResult::Failure("the picture could not be drawn");
+    return WriteFileAtomically(path, WriteMode::Replace,
+                               {reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                static_cast<std::size_t>(bytes.size())});
+}

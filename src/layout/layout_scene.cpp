@@ -1,0 +1,386 @@
+#include "layout_scene.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <map>
+#include <set>
+
+#include "core/code_names.h"
+#include "core/text_fields.h"
+
+namespace {
+
+constexpr double kBlocksPerMb = 2048.0;  // blocks of 512 bytes
+
+template <typename... Args>
+std::u16string Format(const char* format, Args... args) {
+    char buffer[160];
+    const int n = std::snprintf(buffer, sizeof buffer, format, args...);
+    const std::size_t length = n < 0 ? 0 : std::min<std::size_t>(n, sizeof buffer - 1);
+    return std::u16string(buffer, buffer + length);
+}
+
+std::u16string Number(uint64_t value) {
+    return Format("%llu", static_cast<unsigned long long>(value));
+}
+
+std::u16string Megabytes(uint64_t blocks) {
+    return Format("%.2f MB", static_cast<double>(blocks) / kBlocksPerMb);
+}
+
+// "SYSTEM (row 16)", or "id 5 (row 3)" for a partition without a name.
+std::u16string RowName(const PitTable& table, std::size_t row) {
+    const PitItem& item = table.Row(row);
+    std::u16string name = NameFieldToText(item.partname);
+    if (name.empty()) name = u"id " + Number(item.partition_id);
+    return name + u" (row " + Number(row) + u")";
+}
+
+// "A (row 1), B (row 2) and C (row 3)"; more than four end in "and N more".
+std::u16string RowNames(const PitTable& table, const std::vector<std::size_t>& rows) {
+    constexpr std::size_t kListed = 4;
+    std::u16string text;
+    const std::size_t listed = rows.size() > kListed ? kListed - 1 : rows.size();
+    for (std::size_t i = 0; i < listed; ++i) {
+        if (i > 0) text += i + 1 == rows.size() ? u" and " : u", ";
+        text += RowName(table, rows[i]);
+    }
+    if (listed < rows.size()) text += u" and " + Number(rows.size() - listed) + u" more";
+    return text;
+}
+
+std::u16string BlocksSpan(uint64_t first, uint64_t end) {
+    return u"blocks " + Number(first) + u" to " + Number(end - 1) + u" (" + Number(end - first) +
+           u" blocks, " + Megabytes(end - first) + u")";
+}
+
+std::u16string OverlapText(const PitTable& table, const MapItem& item) {
+    return RowNames(table, item.rows) + u" share " + BlocksSpan(item.first_block, item.end_block);
+}
+
+// "1 px = 4.2 MB", or in blocks when a pixel holds less than a tenth of a MB.
+std::u16string ScaleText(double pixels_per_block) {
+    if (pixels_per_block <= 0) return u"";
+    const double blocks = 1.0 / pixels_per_block;
+    if (blocks / kBlocksPerMb >= 0.1) return Format("1 px = %.3g MB", blocks / kBlocksPerMb);
+    return Format("1 px = %.3g blocks", blocks);
+}
+
+std::u16string Counted(std::size_t n, const char16_t* one, const char16_t* many) {
+    return Number(n) + u" " + (n == 1 ? one : many);
+}
+
+// Pixels per block for ranges of `blocks` blocks drawn at least `least`
+// pixels wide, so that all of them fill `width`: the ranges whose minimum
+// is larger than their share keep their minimum, the rest share what is left
+// in proportion to their blocks.
+double FitScale(const std::vector<uint64_t>& blocks, const std::vector<double>& least,
+                double width) {
+    const std::size_t n = blocks.size();
+    if (n == 0) return 0;
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = i;
+    // A range takes its share once the scale passes least / blocks.
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return least[a] / static_cast<double>(blocks[a]) <
+               least[b] / static_cast<double>(blocks[b]);
+    });
+    double shared_blocks = 0;
+    for (const uint64_t b : blocks) shared_blocks += static_cast<double>(b);
+    double fixed = 0;
+    // Try the ranges in order of threshold: the k with the lowest thresholds
+    // take their share, the others their minimum.
+    for (std::size_t k = n; k > 0; --k) {
+        const double scale = (width - fixed) / shared_blocks;
+        const std::size_t last = order[k - 1];
+        if (scale * static_cast<double>(blocks[last]) >= least[last]) return scale;
+        fixed += least[last];
+        shared_blocks -= static_cast<double>(blocks[last]);
+    }
+    return 0;  // every range at its minimum
+}
+
+// The rows of one device, split by kind.
+struct DeviceRows {
+    std::vector<std::size_t> ranged;  // blklen > 0
+    std::vector<std::size_t> zero;    // blklen == 0
+};
+
+uint64_t EndOf(const PitItem& item) { return uint64_t{item.offset} + item.blklen; }
+
+MapStrip BuildStrip(const PitTable& table, uint32_t device, const DeviceRows& rows,
+                    const MapMetrics& m, double y) {
+    MapStrip strip;
+    strip.device_type = device;
+
+    // Every offset and end splits the device into elementary ranges, each used
+    // by the same partitions throughout.
+    std::vector<uint64_t> bounds;
+    for (const std::size_t row : rows.ranged) {
+        bounds.push_back(table.Row(row).offset);
+        bounds.push_back(EndOf(table.Row(row)));
+    }
+    for (const std::size_t row : rows.zero) bounds.push_back(table.Row(row).offset);
+    std::sort(bounds.begin(), bounds.end());
+    bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+    const auto index_of = [&](uint64_t block) {
+        return static_cast<std::size_t>(std::lower_bound(bounds.begin(), bounds.end(), block) -
+                                        bounds.begin());
+    };
+    const std::size_t ranges = bounds.size() - 1;
+    strip.first_block = bounds.front();
+    strip.end_block = bounds.back();
+
+    // Which partitions use each elementary range: a sweep over the bounds.
+    std::vector<std::vector<std::size_t>> starts(bounds.size());
+    std::vector<std::vector<std::size_t>> ends(bounds.size());
+    for (const std::size_t row : rows.ranged) {
+        starts[index_of(table.Row(row).offset)].push_back(row);
+        ends[index_of(EndOf(table.Row(row)))].push_back(row);
+    }
+    std::vector<std::size_t> users(ranges, 0);
+    std::vector<MapItem> overlaps;
+    std::set<std::size_t> active;
+    for (std::size_t i = 0; i < ranges; ++i) {
+        for (const std::size_t row : ends[i]) active.erase(row);
+        for (const std::size_t row : starts[i]) active.insert(row);
+        users[i] = active.size();
+        if (users[i] < 2) continue;
+        const bool continues = i > 0 && users[i - 1] >= 2;
+        if (!continues) {
+            MapItem overlap;
+            overlap.kind = MapItemKind::Overlap;
+            overlap.first_block = bounds[i];
+            overlap.rows.assign(active.begin(), active.end());
+            overlaps.push_back(std::move(overlap));
+        } else {
+            std::vector<std::size_t>& listed = overlaps.back().rows;
+            listed.insert(listed.end(), starts[i].begin(), starts[i].end());
+        }
+        overlaps.back().end_block = bounds[i + 1];
+    }
+    for (MapItem& overlap : overlaps) {
+        std::sort(overlap.rows.begin(), overlap.rows.end());
+        overlap.rows.erase(std::unique(overlap.rows.begin(), overlap.rows.end()),
+                           overlap.rows.end());
+    }
+
+    // Widths: each elementary range its share, but never below its minimum;
+    // the minimums together take at most half of the bar.
+    strip.bar.x = m.margin;
+    strip.bar.width = std::max(0.0, m.width - 2 * m.margin);
+    std::vector<uint64_t> blocks(ranges);
+    std::vector<double> least(ranges);
+    double least_total = 0;
+    for (std::size_t i = 0; i < ranges; ++i) {
+        blocks[i] = bounds[i + 1] - bounds[i];
+        least[i] = users[i] > 0 ? m.min_block : m.min_gap;
+        least_total += least[i];
+    }
+    if (least_total > strip.bar.width / 2) {
+        const double shrink = strip.bar.width / 2 / least_total;
+        for (double& l : least) l *= shrink;
+    }
+    strip.pixels_per_block = FitScale(blocks, least, strip.bar.width);
+    std::vector<double> xs(bounds.size(), strip.bar.x);
+    for (std::size_t i = 0; i < ranges; ++i) {
+        const double share = static_cast<double>(blocks[i]) * strip.pixels_per_block;
+        if (least[i] > share) strip.widened = true;
+        xs[i + 1] = xs[i] + std::max(least[i], share);
+    }
+
+    // Lanes: each partition in the first lane free at its offset.
+    std::vector<std::size_t> by_offset = rows.ranged;
+    std::stable_sort(by_offset.begin(), by_offset.end(), [&](std::size_t a, std::size_t b) {
+        return table.Row(a).offset < table.Row(b).offset;
+    });
+    std::vector<uint64_t> lane_end;
+    std::vector<std::size_t> lane_of(table.RowCount(), 0);
+    for (const std::size_t row : by_offset) {
+        const PitItem& item = table.Row(row);
+        std::size_t lane = 0;
+        while (lane < lane_end.size() && lane_end[lane] > item.offset) ++lane;
+        if (lane == lane_end.size() && lane_end.size() < m.max_lanes) lane_end.push_back(0);
+        if (lane == lane_end.size()) --lane;  // no lane free: the last one is shared
+        lane_end[lane] = std::max(lane_end[lane], EndOf(item));
+        lane_of[row] = lane;
+    }
+    strip.lanes = std::max<std::size_t>(1, lane_end.size());
+
+    // Vertical layout: caption, lanes, notes.
+    strip.rect = {0, y, m.width, 0};
+    strip.bar.y = y + m.caption_height;
+    strip.bar.height = static_cast<double>(strip.lanes) * m.lane_height +
+                       static_cast<double>(strip.lanes - 1) * m.lane_gap;
+    const auto across = [&](uint64_t first, uint64_t end) {
+        return MapRect{xs[index_of(first)], strip.bar.y, xs[index_of(end)] - xs[index_of(first)],
+                       strip.bar.height};
+    };
+
+    // Items in drawing order.
+    std::size_t gaps = 0;
+    for (std::size_t i = 0; i < ranges; ++i) {
+        if (users[i] > 0) continue;
+        if (i > 0 && users[i - 1] == 0) {  // a marker split the gap: one gap all the same
+            MapItem& gap = strip.items.back();
+            gap.end_block = bounds[i + 1];
+            gap.rect = across(gap.first_block, gap.end_block);
+            continue;
+        }
+        MapItem gap;
+        gap.kind = MapItemKind::Gap;
+        gap.first_block = bounds[i];
+        gap.end_block = bounds[i + 1];
+        gap.rect = across(gap.first_block, gap.end_block);
+        strip.items.push_back(std::move(gap));
+        ++gaps;
+    }
+    for (const std::size_t row : rows.ranged) {
+        const PitItem& row_item = table.Row(row);
+        MapItem item;
+        item.kind = MapItemKind::Partition;
+        item.first_block = row_item.offset;
+        item.end_block = EndOf(row_item);
+        item.lane = lane_of[row];
+        item.rows = {row};
+        item.label = NameFieldToText(row_item.partname);
+        if (item.label.empty()) item.label = u"id " + Number(row_item.partition_id);
+        item.rect = across(item.first_block, item.end_block);
+        item.rect.y += static_cast<double>(item.lane) * (m.lane_height + m.lane_gap);
+        item.rect.height = m.lane_height;
+        strip.items.push_back(std::move(item));
+    }
+    for (std::size_t i = 0; i < ranges; ++i) {
+        if (users[i] > 0) strip.used_blocks += blocks[i];
+    }
+    for (MapItem& overlap : overlaps) {
+        overlap.rect = across(overlap.first_block, overlap.end_block);
+        strip.notes.push_back(u"overlap: " + OverlapText(table, overlap));
+    }
+    const std::size_t overlap_count = overlaps.size();
+    std::move(overlaps.begin(), overlaps.end(), std::back_inserter(strip.items));
+    std::map<uint64_t, std::vector<std::size_t>> markers;
+    for (const std::size_t row : rows.zero) markers[table.Row(row).offset].push_back(row);
+    for (auto& [offset, marker_rows] : markers) {
+        MapItem marker;
+        marker.kind = MapItemKind::ZeroLength;
+        marker.first_block = offset;
+        marker.end_block = offset;
+        marker.rows = std::move(marker_rows);
+        marker.rect = across(offset, offset);
+        strip.items.push_back(std::move(marker));
+    }
+
+    if (strip.notes.size() > m.max_notes) {
+        const std::size_t more = strip.notes.size() - (m.max_notes - 1);
+        strip.notes.resize(m.max_notes - 1);
+        strip.notes.push_back(u"and " + Counted(more, u"more overlap", u"more overlaps"));
+    }
+    strip.rect.height = m.caption_height + strip.bar.height +
+                        static_cast<double>(strip.notes.size()) * m.note_height;
+
+    std::u16string caption =
+        GetDevTypeName(device) + u": " +
+        Counted(rows.ranged.size() + rows.zero.size(), u"partition", u"partitions");
+    if (strip.end_block > strip.first_block) {
+        caption += u", blocks " + Number(strip.first_block) + u" to " +
+                   Number(strip.end_block - 1) + u" (" + Megabytes(strip.used_blocks) + u" used)";
+    }
+    if (gaps > 0) caption += u", " + Counted(gaps, u"gap", u"gaps");
+    if (overlap_count > 0) caption += u", " + Counted(overlap_count, u"overlap", u"overlaps");
+    if (strip.pixels_per_block > 0) {
+        caption += u"; " + ScaleText(strip.pixels_per_block);
+        if (strip.widened) caption += u", small ones drawn wider";
+    }
+    strip.caption = std::move(caption);
+    return strip;
+}
+
+}  // namespace
+
+LayoutScene BuildLayoutScene(const PitTable& table, const MapMetrics& metrics) {
+    std::map<uint32_t, DeviceRows> devices;
+    for (std::size_t row = 0; row < table.RowCount(); ++row) {
+        DeviceRows& rows = devices[table.Row(row).device_type];
+        (table.Row(row).blklen > 0 ? rows.ranged : rows.zero).push_back(row);
+    }
+    LayoutScene scene;
+    scene.metrics = metrics;
+    scene.width = metrics.width;
+    double y = metrics.margin;
+    if (devices.empty()) {
+        scene.empty_text = u"no partitions";
+        y += metrics.caption_height;
+    }
+    for (const auto& [device, rows] : devices) {
+        scene.strips.push_back(BuildStrip(table, device, rows, metrics, y));
+        y += scene.strips.back().rect.height + metrics.strip_gap;
+    }
+    if (!scene.strips.empty()) y -= metrics.strip_gap;
+    scene.height = y + metrics.margin;
+    return scene;
+}
+
+std::vector<const MapItem*> ItemsAt(const LayoutScene& scene, double x, double y,
+                                    double marker_reach) {
+    std::vector<const MapItem*> hits;
+    for (const MapStrip& strip : scene.strips) {
+        const MapRect& bar = strip.bar;
+        if (y < bar.y || y >= bar.y + bar.height || x < bar.x - marker_reach ||
+            x > bar.x + bar.width + marker_reach) {
+            continue;
+        }
+        for (auto item = strip.items.rbegin(); item != strip.items.rend(); ++item) {
+            const MapRect& r = item->rect;
+            const bool hit = item->kind == MapItemKind::ZeroLength
+                                 ? y >= r.y && y < r.y + r.height && x >= r.x - marker_reach &&
+                                       x <= r.x + marker_reach
+                                 : r.Contains(x, y);
+            if (hit) hits.push_back(&*item);
+        }
+    }
+    return hits;
+}
+
+std::optional<std::size_t> RowAt(const LayoutScene& scene, double x, double y) {
+    for (const MapItem* item : ItemsAt(scene, x, y)) {
+        if (item->kind == MapItemKind::Partition || item->kind == MapItemKind::ZeroLength) {
+            return item->rows.front();
+        }
+    }
+    return std::nullopt;
+}
+
+const MapItem* ItemOfRow(const LayoutScene& scene, std::size_t row) {
+    for (const MapStrip& strip : scene.strips) {
+        for (const MapItem& item : strip.items) {
+            if ((item.kind == MapItemKind::Partition || item.kind == MapItemKind::ZeroLength) &&
+                std::binary_search(item.rows.begin(), item.rows.end(), row)) {
+                return &item;
+            }
+        }
+    }
+    return nullptr;
+}
+
+std::u16string DescribeItem(const MapItem& item, const PitTable& table) {
+    switch (item.kind) {
+        case MapItemKind::Gap:
+            return u"unused: " + BlocksSpan(item.first_block, item.end_block);
+        case MapItemKind::Overlap:
+            return u"overlap: " + OverlapText(table, item);
+        case MapItemKind::Partition:
+        case MapItemKind::ZeroLength:
+            break;
+    }
+    std::u16string text;
+    for (const std::size_t row : item.rows) {
+        const PitItem& entry = table.Row(row);
+        if (!text.empty()) text += u"\n";
+        text += RowName(table, row) + u"\noffset " + Number(entry.offset) + u" (" +
+                Megabytes(entry.offset) + u")\nlength " + Number(entry.blklen) + u" blocks\nsize " +
+                Megabytes(entry.blklen);
+    }
+    return text;
+}

@@ -1,0 +1,106 @@
+// The layout map as numbers: one strip per device type present in the table,
+// each partition a block along it in block order, gaps as gaps, blocks that
+// two partitions share as overlap bands, and zero-length partitions as
+// markers. Positions are in device-independent pixels; the window and the
+// picture writer draw the same scene with the same painter.
+//
+// Widths follow each range's share of the device's blocks, but every range
+// gets a minimum width, so a 34-block partition beside a 4 GB one stays
+// visible and can be clicked; the strip's caption says the scale and whether
+// small ranges were widened. Partitions that overlap go to separate lanes of
+// the strip, so both stay visible.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/pit_records.h"
+
+// Sizes that shape the scene. Text heights come from the font the scene is
+// drawn with.
+struct MapMetrics {
+    double width = 960;          // the whole scene
+    double margin = 8;           // around the strips
+    double caption_height = 18;  // one line of text above each strip
+    double note_height = 16;     // each line of text below a strip
+    double lane_height = 30;     // one lane of blocks
+    double lane_gap = 3;         // between lanes
+    double strip_gap = 10;       // between strips
+    double min_block = 8;        // the narrowest a range of a partition is drawn
+    double min_gap = 4;          // the narrowest a gap is drawn
+    std::size_t max_lanes = 6;   // more overlapping partitions share the last lane
+    std::size_t max_notes = 4;   // overlap lines listed below a strip; the rest are counted
+};
+
+struct MapRect {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+
+    bool Contains(double px, double py) const {
+        return px >= x && px < x + width && py >= y && py < y + height;
+    }
+};
+
+enum class MapItemKind {
+    Gap,         // blocks that no partition uses, between used ones
+    Partition,   // a partition's range
+    Overlap,     // blocks that two or more partitions use, across every lane
+    ZeroLength,  // a partition of no blocks: a marker of no width at its offset
+};
+
+struct MapItem {
+    MapItemKind kind = MapItemKind::Partition;
+    MapRect rect;
+    uint64_t first_block = 0;  // the blocks [first_block, end_block)
+    uint64_t end_block = 0;
+    std::size_t lane = 0;           // Partition
+    std::vector<std::size_t> rows;  // rows of the partition list, ascending; none for a gap
+    std::u16string label;           // Partition: its name, or "id N" when it has none
+};
+
+struct MapStrip {
+    uint32_t device_type = 0;
+    std::u16string caption;       // device, partitions, blocks, scale
+    MapRect rect;                 // caption, lanes and notes
+    MapRect bar;                  // the lanes
+    uint64_t first_block = 0;     // the lowest offset of the device's partitions
+    uint64_t end_block = 0;       // the highest end
+    uint64_t used_blocks = 0;     // blocks at least one partition uses
+    double pixels_per_block = 0;  // the scale of ranges not widened
+    bool widened = false;         // some ranges are drawn wider than their share
+    std::size_t lanes = 1;
+    std::vector<MapItem> items;         // in drawing order: gaps, partitions, overlaps, markers
+    std::vector<std::u16string> notes;  // the overlaps, in words
+};
+
+struct LayoutScene {
+    MapMetrics metrics;  // the sizes it was built with
+    double width = 0;
+    double height = 0;
+    std::vector<MapStrip> strips;  // by device_type, ascending
+    std::u16string empty_text;     // "no partitions" when there is no strip, else empty
+};
+
+// The scene of `table`'s rows.
+LayoutScene BuildLayoutScene(const PitTable& table, const MapMetrics& metrics = {});
+
+// The items under a point, topmost first. A zero-length marker is hit within
+// `marker_reach` pixels on either side.
+std::vector<const MapItem*> ItemsAt(const LayoutScene& scene, double x, double y,
+                                    double marker_reach = 3);
+
+// The row of the partition (or zero-length marker) under a point.
+std::optional<std::size_t> RowAt(const LayoutScene& scene, double x, double y);
+
+// Where a row is drawn: its partition block or its marker.
+const MapItem* ItemOfRow(const LayoutScene& scene, std::size_t row);
+
+// The text a pointer over the item shows: for a partition its name, offset,
+// length and size; for an overlap the partitions and blocks it concerns; for
+// a gap its blocks.
+std::u16string DescribeItem(const MapItem& item, const PitTable& table);

@@ -1,0 +1,174 @@
+// The layout map as SVG and PNG: read back by Qt's SVG module, by
+// rsvg-convert and as an image, with the scene's blocks where the scene
+// says, in the palette's colours.
+#include "draw/layout_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "draw/layout_painter.h"
+#include "layout/layout_scene.h"
+#include "small_tables.h"
+#include "test_dir.h"
+
+namespace {
+
+using fixtures::Entry;
+using fixtures::kSpi;
+using fixtures::TableOf;
+
+constexpr int kWidth = 800;
+
+// eMMC: A, B, a gap with the zero-length Z inside it, then C and D sharing
+// blocks 5000 to 5999. SPI: E and F.
+PitTable TwoDevices() {
+    return TableOf({Entry("A", 1, 0, 1000), Entry("B", 2, 1000, 2000), Entry("E", 10, 0, 100, kSpi),
+                    Entry("C", 3, 4000, 2000), Entry("Z", 4, 3500, 0), Entry("D", 5, 5000, 2000),
+                    Entry("F", 11, 100, 200, kSpi)});
+}
+
+LayoutScene SceneOf(const PitTable& table) {
+    return BuildLayoutScene(table, MapMetricsFor(QGuiApplication::font(), kWidth));
+}
+
+QColor Role(QPalette::ColorRole role) { return QGuiApplication::palette().color(role); }
+
+QColor At(const QImage& image, double x, double y) {
+    return image.pixelColor(static_cast<int>(x), static_cast<int>(y));
+}
+
+// How many pixels inside a rectangle (3 pixels from its edges) have the
+// colour, give or take `tolerance` in the sum of the channel differences
+// (an SVG renderer smooths thin lines into their background).
+int CountColour(const QImage& image, const MapRect& r, const QColor& colour, int tolerance = 0) {
+    int n = 0;
+    for (int y = static_cast<int>(r.y) + 3; y < static_cast<int>(r.y + r.height) - 3; ++y) {
+        for (int x = static_cast<int>(r.x) + 3; x < static_cast<int>(r.x + r.width) - 3; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int difference = std::abs(c.red() - colour.red()) +
+                                   std::abs(c.green() - colour.green()) +
+                                   std::abs(c.blue() - colour.blue());
+            if (difference <= tolerance) ++n;
+        }
+    }
+    return n;
+}
+
+// The picture shows the scene: partition fills inside blocks, the window
+// colour in the gap, hatching in the overlap band, the marker's line.
+void ExpectSceneDrawn(const QImage& image, const LayoutScene& scene) {
+    ASSERT_EQ(image.size(), QSize(kWidth, static_cast<int>(std::ceil(scene.height))));
+    const MapStrip& emmc = scene.strips.at(0);
+    const MapItem& gap = emmc.items.at(0);
+    const MapItem& a = emmc.items.at(1);
+    const MapItem& overlap = emmc.items.at(5);
+    const MapItem& marker = emmc.items.at(6);
+    ASSERT_EQ(gap.kind, MapItemKind::Gap);
+    ASSERT_EQ(overlap.kind, MapItemKind::Overlap);
+    ASSERT_EQ(marker.kind, MapItemKind::ZeroLength);
+
+    // A's block: its fill, with a few pixels of label.
+    const MapRect inside{a.rect.x, a.rect.y, a.rect.width, a.rect.height};
+    const double fill = CountColour(image, inside, Role(QPalette::Base));
+    EXPECT_GT(fill, 0.7 * (a.rect.width - 6) * (a.rect.height - 6));
+    // The gap is empty: window colour away from the marker.
+    EXPECT_EQ(At(image, gap.rect.x + 5, gap.rect.y + gap.rect.height / 2).rgb(),
+              Role(QPalette::Window).rgb());
+    // The overlap band is hatched in the text colour, in both lanes.
+    const QColor ink = Role(QPalette::WindowText);
+    const double lane = scene.metrics.lane_height;
+    const MapRect top{overlap.rect.x, overlap.rect.y, overlap.rect.width, lane};
+    const MapRect bottom{overlap.rect.x, overlap.rect.y + overlap.rect.height - lane,
+                         overlap.rect.width, lane};
+    EXPECT_GT(CountColour(image, top, ink, 300), 0.1 * (top.width - 6) * (lane - 6));
+    EXPECT_GT(CountColour(image, bottom, ink, 300), 0.1 * (bottom.width - 6) * (lane - 6));
+    // The zero-length row's line, halfway down the bar.
+    EXPECT_EQ(
+        At(image, std::round(marker.rect.x) - 0.5, marker.rect.y + marker.rect.height / 2).rgb(),
+        ink.rgb());
+    // SPI's strip below, with E's fill.
+    const MapItem& e = scene.strips.at(1).items.at(0);
+    EXPECT_EQ(At(image, e.rect.x + 4, e.rect.y + 4).rgb(), Role(QPalette::Base).rgb());
+}
+
+TEST(LayoutPicture, PngHasTheSceneSizeAndShowsTheScene) {
+    const PitTable table = TwoDevices();
+    const QByteArray png = LayoutPictureBytes(table, PictureFormat::Png, kWidth, "two devices");
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(png, "PNG"));
+    ExpectSceneDrawn(image.convertToFormat(QImage::Format_RGB32), SceneOf(table));
+}
+
+TEST(LayoutPicture, SvgReadByQtsSvgModule) {
+    const PitTable table = TwoDevices();
+    const QByteArray svg = LayoutPictureBytes(table, PictureFormat::Svg, kWidth, "two devices");
+    QSvgRenderer renderer(svg);
+    ASSERT_TRUE(renderer.isValid());
+    const LayoutScene scene = SceneOf(table);
+    EXPECT_EQ(renderer.viewBox(), QRect(0, 0, kWidth, static_cast<int>(std::ceil(scene.height))));
+    QImage image(renderer.viewBox().size(), QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    ExpectSceneDrawn(image, scene);
+    EXPECT_TRUE(svg.contains("<title>two devices</title>"));
+}
+
+bool HaveRsvgConvert() { return std::system("command -v rsvg-convert >/dev/null 2>&1") == 0; }
+
+TEST(LayoutPicture, SvgReadByRsvgConvert) {
+    if (!HaveRsvgConvert()) GTEST_SKIP() << "rsvg-convert is not installed (librsvg2-bin)";
+    TestDir dir;
+    const PitTable table = TwoDevices();
+    const std::string svg = dir.File("map.svg");
+    ASSERT_TRUE(WriteLayoutPicture(table, svg, PictureFormat::Svg, kWidth, "two devices"));
+    const std::string png = dir.File("map.png");
+    const std::string command =
+        "rsvg-convert -o '" + png + "' '" + svg + "' 2>'" + dir.File("rsvg.log") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    QImage image(QString::fromStdString(png));
+    ASSERT_FALSE(image.isNull());
+    ExpectSceneDrawn(image.convertToFormat(QImage::Format_RGB32), SceneOf(table));
+}
+
+TEST(LayoutPicture, FormatsAndFailures) {
+    EXPECT_EQ(PictureFormatOf("map.svg"), PictureFormat::Svg);
+    EXPECT_EQ(PictureFormatOf("MAP.PNG"), PictureFormat::Png);
+    EXPECT_EQ(PictureFormatOf("map.svg.txt"), std::nullopt);
+    EXPECT_EQ(PictureFormatOf("png"), std::nullopt);
+
+    TestDir dir;
+    const std::string missing_folder = dir.File("no/such/map.png");
+    const FileResult failed =
+        WriteLayoutPicture(TwoDevices(), missing_folder, PictureFormat::Png, kWidth, "");
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(failed.reason, "No such file or directory");
+
+    // An empty table gives a picture that says so.
+    QImage empty;
+    ASSERT_TRUE(
+        empty.loadFromData(LayoutPictureBytes(PitTable{}, PictureFormat::Png, kWidth, ""), "PNG"));
+    EXPECT_EQ(empty.width(), kWidth);
+    EXPECT_GT(CountColour(empty.convertToFormat(QImage::Format_RGB32),
+                          {0, 0, kWidth, static_cast<double>(empty.height())},
+                          Role(QPalette::WindowText)),
+              0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    testing::InitGoogleTest(&argc, argv);
+    QGuiApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}

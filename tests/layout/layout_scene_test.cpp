@@ -1,0 +1,202 @@
+// The layout map's scene as numbers: strips, blocks, gaps, overlaps and
+// markers, their positions and widths, and what lies under a point.
+#include "layout/layout_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "small_tables.h"
+
+namespace {
+
+using fixtures::Entry;
+using fixtures::kEmmc;
+using fixtures::kSpi;
+using fixtures::TableOf;
+
+// A bar exactly 1000 pixels wide.
+MapMetrics Metrics() {
+    MapMetrics m;
+    m.width = 1016;
+    m.margin = 8;
+    return m;
+}
+
+// eMMC: A, B, a gap with the zero-length Z inside it, then C and D sharing
+// blocks 5000 to 5999. SPI: E and F back to back.
+PitTable TwoDevices() {
+    return TableOf({Entry("A", 1, 0, 1000), Entry("B", 2, 1000, 2000), Entry("E", 10, 0, 100, kSpi),
+                    Entry("C", 3, 4000, 2000), Entry("Z", 4, 3500, 0), Entry("D", 5, 5000, 2000),
+                    Entry("F", 11, 100, 200, kSpi)});
+}
+
+struct Expected {
+    MapItemKind kind;
+    std::vector<std::size_t> rows;
+    uint64_t first, end;
+    double x, y, width, height;
+    std::size_t lane;
+    std::u16string label;
+};
+
+void ExpectItems(const MapStrip& strip, const std::vector<Expected>& expected) {
+    ASSERT_EQ(strip.items.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE("item " + std::to_string(i));
+        const MapItem& item = strip.items[i];
+        const Expected& e = expected[i];
+        EXPECT_EQ(item.kind, e.kind);
+        EXPECT_EQ(item.rows, e.rows);
+        EXPECT_EQ(item.first_block, e.first);
+        EXPECT_EQ(item.end_block, e.end);
+        EXPECT_NEAR(item.rect.x, e.x, 0.01);
+        EXPECT_NEAR(item.rect.y, e.y, 0.01);
+        EXPECT_NEAR(item.rect.width, e.width, 0.01);
+        EXPECT_NEAR(item.rect.height, e.height, 0.01);
+        EXPECT_EQ(item.lane, e.lane);
+        EXPECT_EQ(item.label, e.label);
+    }
+}
+
+TEST(LayoutScene, TwoDevicesAGapAnOverlapAndAZeroLengthRow) {
+    const PitTable table = TwoDevices();
+    const LayoutScene scene = BuildLayoutScene(table, Metrics());
+    ASSERT_EQ(scene.strips.size(), 2u);
+
+    // eMMC: 7000 blocks over 1000 pixels, nothing widened; C and D need two
+    // lanes (30 + 3 + 30 pixels), and the overlap is said below the lanes.
+    const MapStrip& emmc = scene.strips[0];
+    EXPECT_EQ(emmc.device_type, kEmmc);
+    EXPECT_EQ(emmc.first_block, 0u);
+    EXPECT_EQ(emmc.end_block, 7000u);
+    EXPECT_EQ(emmc.used_blocks, 6000u);
+    EXPECT_DOUBLE_EQ(emmc.pixels_per_block, 1000.0 / 7000.0);
+    EXPECT_FALSE(emmc.widened);
+    EXPECT_EQ(emmc.lanes, 2u);
+    EXPECT_DOUBLE_EQ(emmc.rect.y, 8);
+    EXPECT_DOUBLE_EQ(emmc.bar.y, 26);
+    EXPECT_DOUBLE_EQ(emmc.bar.height, 63);
+    EXPECT_DOUBLE_EQ(emmc.rect.height, 18 + 63 + 16);
+    const double px = 1000.0 / 7000.0;
+    ExpectItems(
+        emmc,
+        {
+            {MapItemKind::Gap, {}, 3000, 4000, 8 + 3000 * px, 26, 1000 * px, 63, 0, u""},
+            {MapItemKind::Partition, {0}, 0, 1000, 8, 26, 1000 * px, 30, 0, u"A"},
+            {MapItemKind::Partition, {1}, 1000, 3000, 8 + 1000 * px, 26, 2000 * px, 30, 0, u"B"},
+            {MapItemKind::Partition, {3}, 4000, 6000, 8 + 4000 * px, 26, 2000 * px, 30, 0, u"C"},
+            {MapItemKind::Partition, {5}, 5000, 7000, 8 + 5000 * px, 59, 2000 * px, 30, 1, u"D"},
+            {MapItemKind::Overlap, {3, 5}, 5000, 6000, 8 + 5000 * px, 26, 1000 * px, 63, 0, u""},
+            {MapItemKind::ZeroLength, {4}, 3500, 3500, 8 + 3500 * px, 26, 0, 63, 0, u""},
+        });
+    EXPECT_EQ(emmc.caption,
+              u"eMMC: 5 partitions, blocks 0 to 6999 (2.93 MB used), 1 gap, 1 overlap; "
+              u"1 px = 7 blocks");
+    ASSERT_EQ(emmc.notes.size(), 1u);
+    EXPECT_EQ(emmc.notes[0],
+              u"overlap: C (row 3) and D (row 5) share blocks 5000 to 5999 (1000 blocks, 0.49 MB)");
+
+    // SPI below it, after a 10-pixel gap.
+    const MapStrip& spi = scene.strips[1];
+    EXPECT_EQ(spi.device_type, kSpi);
+    EXPECT_DOUBLE_EQ(spi.rect.y, 8 + 97 + 10);
+    EXPECT_EQ(spi.lanes, 1u);
+    ExpectItems(
+        spi,
+        {
+            {MapItemKind::Partition, {2}, 0, 100, 8, 133, 1000.0 / 3, 30, 0, u"E"},
+            {MapItemKind::Partition, {6}, 100, 300, 8 + 1000.0 / 3, 133, 2000.0 / 3, 30, 0, u"F"},
+        });
+    EXPECT_DOUBLE_EQ(scene.height, 115 + 48 + 8);
+
+    // What lies under a point.
+    EXPECT_EQ(RowAt(scene, 8 + 5500 * px, 40), 3u);            // C, in the shared blocks
+    EXPECT_EQ(RowAt(scene, 8 + 5500 * px, 70), 5u);            // D, the lane below
+    EXPECT_EQ(RowAt(scene, 8 + 3500 * px + 2, 50), 4u);        // the marker, within reach
+    EXPECT_EQ(RowAt(scene, 8 + 3200 * px, 50), std::nullopt);  // the gap
+    EXPECT_EQ(RowAt(scene, 500, 5), std::nullopt);             // the caption
+    EXPECT_EQ(RowAt(scene, 700, 140), 6u);
+    const auto under = ItemsAt(scene, 8 + 5500 * px, 40);
+    ASSERT_EQ(under.size(), 2u);
+    EXPECT_EQ(under[0]->kind, MapItemKind::Overlap);
+    EXPECT_EQ(under[1]->kind, MapItemKind::Partition);
+    EXPECT_EQ(ItemOfRow(scene, 5), &emmc.items[4]);
+    EXPECT_EQ(ItemOfRow(scene, 4), &emmc.items[6]);
+    EXPECT_EQ(ItemOfRow(scene, 7), nullptr);
+
+    EXPECT_EQ(DescribeItem(emmc.items[3], table),
+              u"C (row 3)\noffset 4000 (1.95 MB)\nlength 2000 blocks\nsize 0.98 MB");
+    EXPECT_EQ(DescribeItem(emmc.items[0], table),
+              u"unused: blocks 3000 to 3999 (1000 blocks, 0.49 MB)");
+    EXPECT_EQ(DescribeItem(emmc.items[6], table),
+              u"Z (row 4)\noffset 3500 (1.71 MB)\nlength 0 blocks\nsize 0.00 MB");
+}
+
+// A 10-block partition beside a 1,000,000-block one keeps the minimum width;
+// the big one takes the rest, and the caption says so.
+TEST(LayoutScene, SmallPartitionsGetTheMinimumWidth) {
+    const PitTable table = TableOf({Entry("BIG", 1, 0, 1000000), Entry("TINY", 2, 1000000, 10)});
+    const MapStrip strip = BuildLayoutScene(table, Metrics()).strips.at(0);
+    EXPECT_TRUE(strip.widened);
+    EXPECT_DOUBLE_EQ(strip.pixels_per_block, 992.0 / 1000000);
+    ASSERT_EQ(strip.items.size(), 2u);
+    EXPECT_DOUBLE_EQ(strip.items[0].rect.width, 992);
+    EXPECT_DOUBLE_EQ(strip.items[1].rect.x, 1000);
+    EXPECT_DOUBLE_EQ(strip.items[1].rect.width, 8);
+    EXPECT_EQ(strip.caption,
+              u"eMMC: 2 partitions, blocks 0 to 1000009 (488.29 MB used); 1 px = 0.492 MB, "
+              u"small ones drawn wider");
+}
+
+// More ranges than minimum widths fit: the minimums shrink to half the bar,
+// and the whole bar is still used.
+TEST(LayoutScene, ManyPartitionsStillFitTheBar) {
+    std::vector<PitItem> rows;
+    for (uint32_t i = 0; i < 500; ++i) rows.push_back(Entry("P", i, i * 10, i == 0 ? 100000 : 10));
+    rows[0].offset = 5000;  // after the others
+    const MapStrip strip = BuildLayoutScene(TableOf(rows), Metrics()).strips.at(0);
+    double right = 0;
+    for (const MapItem& item : strip.items) right = std::max(right, item.rect.x + item.rect.width);
+    EXPECT_NEAR(right, 1008, 1e-6);
+    EXPECT_NEAR(strip.items[1].rect.width, 1.0, 1e-6);  // 500 minimums in 500 pixels
+    EXPECT_NEAR(strip.items[0].rect.width, 501, 1e-6);  // the rest of the bar
+}
+
+TEST(LayoutScene, OverlapsOfThreeAndLanesBeyondTheLimit) {
+    MapMetrics m = Metrics();
+    m.max_lanes = 2;
+    m.max_notes = 1;
+    const PitTable table =
+        TableOf({Entry("A", 1, 0, 100), Entry("B", 2, 50, 100), Entry("C", 3, 60, 10),
+                 Entry("D", 4, 300, 10), Entry("E", 5, 305, 10)});
+    const MapStrip strip = BuildLayoutScene(table, m).strips.at(0);
+    EXPECT_EQ(strip.lanes, 2u);
+    std::vector<std::size_t> lanes;
+    std::vector<std::vector<std::size_t>> overlap_rows;
+    for (const MapItem& item : strip.items) {
+        if (item.kind == MapItemKind::Partition) lanes.push_back(item.lane);
+        if (item.kind == MapItemKind::Overlap) overlap_rows.push_back(item.rows);
+    }
+    EXPECT_EQ(lanes, (std::vector<std::size_t>{0, 1, 1, 0, 1}));  // C shares the last lane
+    EXPECT_EQ(overlap_rows, (std::vector<std::vector<std::size_t>>{{0, 1, 2}, {3, 4}}));
+    EXPECT_EQ(strip.notes, (std::vector<std::u16string>{u"and 2 more overlaps"}));
+}
+
+TEST(LayoutScene, EmptyTableAndOnlyZeroLengthRows) {
+    const LayoutScene empty = BuildLayoutScene(PitTable{}, Metrics());
+    EXPECT_TRUE(empty.strips.empty());
+    EXPECT_EQ(empty.empty_text, u"no partitions");
+    EXPECT_DOUBLE_EQ(empty.height, 8 + 18 + 8);
+    const LayoutScene scene = BuildLayoutScene(TableOf({Entry("Z", 1, 40, 0)}), Metrics());
+    ASSERT_EQ(scene.strips.size(), 1u);
+    EXPECT_EQ(scene.empty_text, u"");
+    const MapStrip& strip = scene.strips[0];
+    ASSERT_EQ(strip.items.size(), 1u);
+    EXPECT_EQ(strip.items[0].kind, MapItemKind::ZeroLength);
+    EXPECT_DOUBLE_EQ(strip.items[0].rect.x, 8);
+    EXPECT_EQ(strip.caption, u"eMMC: 1 partition");
+}
+
+}  // namespace
