@@ -34,7 +34,7 @@ std::string Printable(const std::string& bytes, bool quoted) {
             if (c == '\\' || c == '"') {
                 std::snprintf(escape, sizeof escape, "\\%c", c);
             } else {
-                std::snprintf(escape, sizeof escape, "\\x%02X", b);
+                std::snprintf(escape, sizeof escape, "\\x%02x", b);
             }
             shown += escape;
         } else {
@@ -95,11 +95,12 @@ std::string ChangeText(const FieldChange& change) {
     return text;
 }
 
-// "SYSTEM", or "(no name, partition_id 5)".
+// "\"SYSTEM\"" (quoted as the layout check quotes names), or
+// "(no name, partition_id 5)".
 std::string PartitionLabel(const PitItem& item) {
     const std::string name = NameBytes(item.partname);
     if (name.empty()) return "(no name, partition_id " + std::to_string(item.partition_id) + ")";
-    return Printable(name, false);
+    return Printable(name, true);
 }
 
 std::string RowsText(const RowPair& pair) {

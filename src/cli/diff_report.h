@@ -9,13 +9,13 @@
 
 // One line per difference, then a summary line:
 //   header project_name "SM8150" -> "SM8250"
-//   changed SYSTEM (row 16): blklen 4194304 (2048.00 MB) -> 5242880 (2560.00 MB),
+//   changed "SYSTEM" (row 16): blklen 4194304 (2048.00 MB) -> 5242880 (2560.00 MB),
 //                            +1048576 (+512.00 MB)                  (one line)
-//   changed VENDOR (row 17): offset 4460612 (2178.03 MB) -> 5509188 (2690.03 MB),
+//   changed "VENDOR" (row 17): offset 4460612 (2178.03 MB) -> 5509188 (2690.03 MB),
 //                            +1048576 (+512.00 MB)                  (one line)
-//   moved BOOT (row 7 -> 9)
-//   removed OTA (row 9): eMMC, offset 299042 (146.02 MB), blklen 4096 (2.00 MB)
-//   added NEW (row 30): eMMC, offset 299042 (146.02 MB), blklen 4096 (2.00 MB)
+//   moved "BOOT" (row 7 -> 9)
+//   removed "OTA" (row 9): eMMC, offset 299042 (146.02 MB), blklen 4096 (2.00 MB)
+//   added "NEW" (row 30): eMMC, offset 299042 (146.02 MB), blklen 4096 (2.00 MB)
 //   1 header field, 1 changed, 1 moved, 1 removed, 1 added
 // or "no differences" alone. Several fields of one pair are parted by "; ".
 // UTF-8; control characters in texts as \xNN.

@@ -12,6 +12,7 @@
 
 #include "core/atomic_file.h"
 #include "draw/layout_painter.h"
+#include "layout/layout_check.h"
 
 namespace {
 
@@ -51,7 +52,8 @@ QByteArray LayoutPictureBytes(const PitTable& table, PictureFormat format, int w
     QFont font = QGuiApplication::font();
     if (font.pixelSize() <= 0)
         font.setPixelSize(static_cast<int>(std::lround(font.pointSizeF() * 96 / 72)));
-    const LayoutScene scene = BuildLayoutScene(table, MapMetricsFor(font, width));
+    const std::vector<Finding> findings = CheckLayout(table.Header(), table.Rows());
+    const LayoutScene scene = BuildLayoutScene(table, MapMetricsFor(font, width), findings);
     const QSize size(width, static_cast<int>(std::ceil(scene.height)));
     QByteArray bytes;
     QBuffer buffer(&bytes);

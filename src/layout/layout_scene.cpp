@@ -29,12 +29,20 @@ std::u16string Megabytes(uint64_t blocks) {
     return Format("%.2f MB", static_cast<double>(blocks) / kBlocksPerMb);
 }
 
-// "SYSTEM (row 16)", or "id 5 (row 3)" for a partition without a name.
+// "\"SYSTEM\" (row 16)", named as the layout check names rows: the name in
+// quotes, control characters as \xNN, a quote or backslash after a backslash.
 std::u16string RowName(const PitTable& table, std::size_t row) {
-    const PitItem& item = table.Row(row);
-    std::u16string name = NameFieldToText(item.partname);
-    if (name.empty()) name = u"id " + Number(item.partition_id);
-    return name + u" (row " + Number(row) + u")";
+    std::u16string text = u"\"";
+    for (const uint8_t b : table.Row(row).partname) {
+        if (b == 0) break;
+        if (b < 0x20 || (b >= 0x7F && b < 0xA0)) {
+            text += Format("\\x%02x", b);
+        } else {
+            if (b == '"' || b == '\\') text.push_back(u'\\');
+            text.push_back(static_cast<char16_t>(b));
+        }
+    }
+    return text + u"\" (row " + Number(row) + u")";
 }
 
 // "A (row 1), B (row 2) and C (row 3)"; more than four end in "and N more".
@@ -110,7 +118,7 @@ struct DeviceRows {
 uint64_t EndOf(const PitItem& item) { return uint64_t{item.offset} + item.blklen; }
 
 MapStrip BuildStrip(const PitTable& table, uint32_t device, const DeviceRows& rows,
-                    const MapMetrics& m, double y) {
+                    std::span<const Finding> findings, const MapMetrics& m, double y) {
     MapStrip strip;
     strip.device_type = device;
 
@@ -254,9 +262,15 @@ MapStrip BuildStrip(const PitTable& table, uint32_t device, const DeviceRows& ro
     for (std::size_t i = 0; i < ranges; ++i) {
         if (users[i] > 0) strip.used_blocks += blocks[i];
     }
-    for (MapItem& overlap : overlaps) {
-        overlap.rect = across(overlap.first_block, overlap.end_block);
-        strip.notes.push_back(u"overlap: " + OverlapText(table, overlap));
+    for (MapItem& overlap : overlaps) overlap.rect = across(overlap.first_block, overlap.end_block);
+    for (const Finding& finding : findings) {
+        if (finding.severity != Severity::Error || finding.rows.empty() ||
+            finding.rows.front() >= table.RowCount() ||
+            table.Row(finding.rows.front()).device_type != device) {
+            continue;
+        }
+        const std::string_view code = FindingCodeName(finding.code);
+        strip.notes.push_back(std::u16string(code.begin(), code.end()) + u": " + finding.message);
     }
     const std::size_t overlap_count = overlaps.size();
     std::move(overlaps.begin(), overlaps.end(), std::back_inserter(strip.items));
@@ -275,7 +289,7 @@ MapStrip BuildStrip(const PitTable& table, uint32_t device, const DeviceRows& ro
     if (strip.notes.size() > m.max_notes) {
         const std::size_t more = strip.notes.size() - (m.max_notes - 1);
         strip.notes.resize(m.max_notes - 1);
-        strip.notes.push_back(u"and " + Counted(more, u"more overlap", u"more overlaps"));
+        strip.notes.push_back(u"and " + Counted(more, u"more error", u"more errors"));
     }
     strip.rect.height = m.caption_height + strip.bar.height +
                         static_cast<double>(strip.notes.size()) * m.note_height;
@@ -299,7 +313,8 @@ MapStrip BuildStrip(const PitTable& table, uint32_t device, const DeviceRows& ro
 
 }  // namespace
 
-LayoutScene BuildLayoutScene(const PitTable& table, const MapMetrics& metrics) {
+LayoutScene BuildLayoutScene(const PitTable& table, const MapMetrics& metrics,
+                             std::span<const Finding> findings) {
     std::map<uint32_t, DeviceRows> devices;
     for (std::size_t row = 0; row < table.RowCount(); ++row) {
         DeviceRows& rows = devices[table.Row(row).device_type];
@@ -314,7 +329,7 @@ LayoutScene BuildLayoutScene(const PitTable& table, const MapMetrics& metrics) {
         y += metrics.caption_height;
     }
     for (const auto& [device, rows] : devices) {
-        scene.strips.push_back(BuildStrip(table, device, rows, metrics, y));
+        scene.strips.push_back(BuildStrip(table, device, rows, findings, metrics, y));
         y += scene.strips.back().rect.height + metrics.strip_gap;
     }
     if (!scene.strips.empty()) y -= metrics.strip_gap;

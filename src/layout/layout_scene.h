@@ -14,10 +14,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/pit_records.h"
+#include "layout/findings.h"
 
 // Sizes that shape the scene. Text heights come from the font the scene is
 // drawn with.
@@ -75,7 +77,7 @@ struct MapStrip {
     bool widened = false;         // some ranges are drawn wider than their share
     std::size_t lanes = 1;
     std::vector<MapItem> items;         // in drawing order: gaps, partitions, overlaps, markers
-    std::vector<std::u16string> notes;  // the overlaps, in words
+    std::vector<std::u16string> notes;  // the check's errors about its partitions
 };
 
 struct LayoutScene {
@@ -86,8 +88,11 @@ struct LayoutScene {
     std::u16string empty_text;     // "no partitions" when there is no strip, else empty
 };
 
-// The scene of `table`'s rows.
-LayoutScene BuildLayoutScene(const PitTable& table, const MapMetrics& metrics = {});
+// The scene of `table`'s rows. Below each strip, the error findings of the
+// layout check (`findings`, as CheckLayout gives them for the table) whose
+// first row is on its device: overlaps, ranges past the end, duplicate ids.
+LayoutScene BuildLayoutScene(const PitTable& table, const MapMetrics& metrics,
+                             std::span<const Finding> findings);
 
 // The items under a point, topmost first. A zero-length marker is hit within
 // `marker_reach` pixels on either side.

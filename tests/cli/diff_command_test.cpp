@@ -67,12 +67,12 @@ TEST(DiffCommand, AGrownSystemAndThePartitionsShiftedAfterIt) {
     for (std::string line; std::getline(lines, line);) got.push_back(line);
     ASSERT_EQ(got.size(), 16u) << text.out;
     EXPECT_EQ(got[0],
-              "changed SYSTEM (row 16): blklen 4194304 (2048.00 MB) -> 5242880 (2560.00 MB), "
+              "changed \"SYSTEM\" (row 16): blklen 4194304 (2048.00 MB) -> 5242880 (2560.00 MB), "
               "+1048576 (+512.00 MB)");
     EXPECT_EQ(got[1],
-              "changed VENDOR (row 17): offset 4460612 (2178.03 MB) -> 5509188 (2690.03 MB), "
+              "changed \"VENDOR\" (row 17): offset 4460612 (2178.03 MB) -> 5509188 (2690.03 MB), "
               "+1048576 (+512.00 MB)");
-    EXPECT_EQ(got[14].substr(0, 25), "changed USERDATA (row 30)");
+    EXPECT_EQ(got[14].substr(0, 27), "changed \"USERDATA\" (row 30)");
     EXPECT_EQ(got[15], "0 header fields, 15 changed, 0 moved, 0 removed, 0 added");
 
     const std::vector<uint8_t> grown_bytes = ReadBytes(grown);

@@ -58,31 +58,32 @@ TEST(DiffReport, SmallPairsInTextAndJson) {
          "1 header field, 0 changed, 0 moved, 0 removed, 0 added\n",
          Report(R"({"field":"project_name","a":"SM8150","b":"SM8250"})", "", "", "")},
         {"one field changed", [](PitHdr&, Rows& r) { r[2].blklen = 0x9000; },
-         "changed SYSTEM (row 2): blklen 32768 (16.00 MB) -> 36864 (18.00 MB), +4096 (+2.00 MB)\n"
+         "changed \"SYSTEM\" (row 2): blklen 32768 (16.00 MB) -> 36864 (18.00 MB), +4096 (+2.00 "
+         "MB)\n"
          "0 header fields, 1 changed, 0 moved, 0 removed, 0 added\n",
          Report("",
                 R"({"name":"SYSTEM","partition_id":3,"row_a":2,"row_b":2,"moved":false,)"
                 R"("fields":[{"field":"blklen","a":32768,"b":36864,"a_mb":16.0,"b_mb":18.0}]})",
                 "", "")},
         {"renamed", [](PitHdr&, Rows& r) { r[1].partname = fixtures::Name("EFS2"); },
-         "removed EFS (row 1): eMMC, offset 2082 (1.02 MB), blklen 4096 (2.00 MB)\n"
-         "added EFS2 (row 1): eMMC, offset 2082 (1.02 MB), blklen 4096 (2.00 MB)\n"
+         "removed \"EFS\" (row 1): eMMC, offset 2082 (1.02 MB), blklen 4096 (2.00 MB)\n"
+         "added \"EFS2\" (row 1): eMMC, offset 2082 (1.02 MB), blklen 4096 (2.00 MB)\n"
          "0 header fields, 0 changed, 0 moved, 1 removed, 1 added\n",
          Report("", "", EntryJson(1, "EFS", 2, 2, 2082, 4096, "1.0166015625", "2.0", "eMMC"),
                 EntryJson(1, "EFS2", 2, 2, 2082, 4096, "1.0166015625", "2.0", "eMMC"))},
         {"reordered", [](PitHdr&, Rows& r) { std::swap(r[1], r[2]); },
-         "moved EFS (row 1 -> 2)\n"
+         "moved \"EFS\" (row 1 -> 2)\n"
          "0 header fields, 0 changed, 1 moved, 0 removed, 0 added\n",
          Report("",
                 R"({"name":"EFS","partition_id":2,"row_a":1,"row_b":2,"moved":true,)"
                 R"("fields":[]})",
                 "", "")},
         {"added", [](PitHdr&, Rows& r) { r.push_back(Entry("NEW", 4, 0, 16, fixtures::kSpi)); },
-         "added NEW (row 3): SPI, offset 0 (0.00 MB), blklen 16 (0.01 MB)\n"
+         "added \"NEW\" (row 3): SPI, offset 0 (0.00 MB), blklen 16 (0.01 MB)\n"
          "0 header fields, 0 changed, 0 moved, 0 removed, 1 added\n",
          Report("", "", "", EntryJson(3, "NEW", 4, 3, 0, 16, "0.0", "0.0078125", "SPI"))},
         {"removed", [](PitHdr&, Rows& r) { r.erase(r.begin()); },
-         "removed BOOT (row 0): eMMC, offset 34 (0.02 MB), blklen 2048 (1.00 MB)\n"
+         "removed \"BOOT\" (row 0): eMMC, offset 34 (0.02 MB), blklen 2048 (1.00 MB)\n"
          "0 header fields, 0 changed, 0 moved, 1 removed, 0 added\n",
          Report("", "", EntryJson(0, "BOOT", 1, 2, 34, 2048, "0.0166015625", "1.0", "eMMC"), "")},
         {"codes, odd bytes and several fields of one pair",
@@ -91,7 +92,7 @@ TEST(DiffReport, SmallPairsInTextAndJson) {
              r[0].offset = 0x822;
              r[0].partfile = fixtures::Name("a\"b\x01\xE9");
          },
-         "changed BOOT (row 0): device_type 2 (eMMC) -> 3 (SPI); "
+         "changed \"BOOT\" (row 0): device_type 2 (eMMC) -> 3 (SPI); "
          "offset 34 (0.02 MB) -> 2082 (1.02 MB), +2048 (+1.00 MB); "
          "partfile \"\" -> \"a\\\"b\\x01\xC3\xA9\"\n"
          "0 header fields, 1 changed, 0 moved, 0 removed, 0 added\n",

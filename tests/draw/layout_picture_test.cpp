@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "draw/layout_painter.h"
+#include "layout/layout_check.h"
 #include "layout/layout_scene.h"
 #include "small_tables.h"
 #include "test_dir.h"
@@ -36,7 +37,10 @@ PitTable TwoDevices() {
 }
 
 LayoutScene SceneOf(const PitTable& table) {
-    return BuildLayoutScene(table, MapMetricsFor(QGuiApplication::font(), kWidth));
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(static_cast<int>(std::lround(font.pointSizeF() * 96 / 72)));
+    return BuildLayoutScene(table, MapMetricsFor(font, kWidth),
+                            CheckLayout(table.Header(), table.Rows()));
 }
 
 QColor Role(QPalette::ColorRole role) { return QGuiApplication::palette().color(role); }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "layout/layout_check.h"
 #include "small_tables.h"
 
 namespace {
@@ -15,6 +16,11 @@ using fixtures::Entry;
 using fixtures::kEmmc;
 using fixtures::kSpi;
 using fixtures::TableOf;
+
+// The scene with the check's findings, as the window and varn_pit build it.
+LayoutScene Scene(const PitTable& table, const MapMetrics& metrics) {
+    return BuildLayoutScene(table, metrics, CheckLayout(table.Header(), table.Rows()));
+}
 
 // A bar exactly 1000 pixels wide.
 MapMetrics Metrics() {
@@ -62,7 +68,7 @@ void ExpectItems(const MapStrip& strip, const std::vector<Expected>& expected) {
 
 TEST(LayoutScene, TwoDevicesAGapAnOverlapAndAZeroLengthRow) {
     const PitTable table = TwoDevices();
-    const LayoutScene scene = BuildLayoutScene(table, Metrics());
+    const LayoutScene scene = Scene(table, Metrics());
     ASSERT_EQ(scene.strips.size(), 2u);
 
     // eMMC: 7000 blocks over 1000 pixels, nothing widened; C and D need two
@@ -96,7 +102,8 @@ TEST(LayoutScene, TwoDevicesAGapAnOverlapAndAZeroLengthRow) {
               u"1 px = 7 blocks");
     ASSERT_EQ(emmc.notes.size(), 1u);
     EXPECT_EQ(emmc.notes[0],
-              u"overlap: C (row 3) and D (row 5) share blocks 5000 to 5999 (1000 blocks, 0.49 MB)");
+              u"overlap: \"C\" (row 3) and \"D\" (row 5) share 1000 blocks (0.49 MB) on eMMC: "
+              u"blocks 5000 to 5999");
 
     // SPI below it, after a 10-pixel gap.
     const MapStrip& spi = scene.strips[1];
@@ -127,18 +134,18 @@ TEST(LayoutScene, TwoDevicesAGapAnOverlapAndAZeroLengthRow) {
     EXPECT_EQ(ItemOfRow(scene, 7), nullptr);
 
     EXPECT_EQ(DescribeItem(emmc.items[3], table),
-              u"C (row 3)\noffset 4000 (1.95 MB)\nlength 2000 blocks\nsize 0.98 MB");
+              u"\"C\" (row 3)\noffset 4000 (1.95 MB)\nlength 2000 blocks\nsize 0.98 MB");
     EXPECT_EQ(DescribeItem(emmc.items[0], table),
               u"unused: blocks 3000 to 3999 (1000 blocks, 0.49 MB)");
     EXPECT_EQ(DescribeItem(emmc.items[6], table),
-              u"Z (row 4)\noffset 3500 (1.71 MB)\nlength 0 blocks\nsize 0.00 MB");
+              u"\"Z\" (row 4)\noffset 3500 (1.71 MB)\nlength 0 blocks\nsize 0.00 MB");
 }
 
 // A 10-block partition beside a 1,000,000-block one keeps the minimum width;
 // the big one takes the rest, and the caption says so.
 TEST(LayoutScene, SmallPartitionsGetTheMinimumWidth) {
     const PitTable table = TableOf({Entry("BIG", 1, 0, 1000000), Entry("TINY", 2, 1000000, 10)});
-    const MapStrip strip = BuildLayoutScene(table, Metrics()).strips.at(0);
+    const MapStrip strip = Scene(table, Metrics()).strips.at(0);
     EXPECT_TRUE(strip.widened);
     EXPECT_DOUBLE_EQ(strip.pixels_per_block, 992.0 / 1000000);
     ASSERT_EQ(strip.items.size(), 2u);
@@ -156,7 +163,7 @@ TEST(LayoutScene, ManyPartitionsStillFitTheBar) {
     std::vector<PitItem> rows;
     for (uint32_t i = 0; i < 500; ++i) rows.push_back(Entry("P", i, i * 10, i == 0 ? 100000 : 10));
     rows[0].offset = 5000;  // after the others
-    const MapStrip strip = BuildLayoutScene(TableOf(rows), Metrics()).strips.at(0);
+    const MapStrip strip = Scene(TableOf(rows), Metrics()).strips.at(0);
     double right = 0;
     for (const MapItem& item : strip.items) right = std::max(right, item.rect.x + item.rect.width);
     EXPECT_NEAR(right, 1008, 1e-6);
@@ -171,7 +178,7 @@ TEST(LayoutScene, OverlapsOfThreeAndLanesBeyondTheLimit) {
     const PitTable table =
         TableOf({Entry("A", 1, 0, 100), Entry("B", 2, 50, 100), Entry("C", 3, 60, 10),
                  Entry("D", 4, 300, 10), Entry("E", 5, 305, 10)});
-    const MapStrip strip = BuildLayoutScene(table, m).strips.at(0);
+    const MapStrip strip = Scene(table, m).strips.at(0);
     EXPECT_EQ(strip.lanes, 2u);
     std::vector<std::size_t> lanes;
     std::vector<std::vector<std::size_t>> overlap_rows;
@@ -181,15 +188,19 @@ TEST(LayoutScene, OverlapsOfThreeAndLanesBeyondTheLimit) {
     }
     EXPECT_EQ(lanes, (std::vector<std::size_t>{0, 1, 1, 0, 1}));  // C shares the last lane
     EXPECT_EQ(overlap_rows, (std::vector<std::vector<std::size_t>>{{0, 1, 2}, {3, 4}}));
-    EXPECT_EQ(strip.notes, (std::vector<std::u16string>{u"and 2 more overlaps"}));
+    // Four overlapping pairs: A-B, A-C, B-C, D-E.
+    EXPECT_EQ(strip.notes, (std::vector<std::u16string>{u"and 4 more errors"}));
+    EXPECT_EQ(DescribeItem(strip.items[6], table),  // after the gap and five blocks
+              u"overlap: \"A\" (row 0), \"B\" (row 1) and \"C\" (row 2) share blocks 50 to 99 "
+              u"(50 blocks, 0.02 MB)");
 }
 
 TEST(LayoutScene, EmptyTableAndOnlyZeroLengthRows) {
-    const LayoutScene empty = BuildLayoutScene(PitTable{}, Metrics());
+    const LayoutScene empty = Scene(PitTable{}, Metrics());
     EXPECT_TRUE(empty.strips.empty());
     EXPECT_EQ(empty.empty_text, u"no partitions");
     EXPECT_DOUBLE_EQ(empty.height, 8 + 18 + 8);
-    const LayoutScene scene = BuildLayoutScene(TableOf({Entry("Z", 1, 40, 0)}), Metrics());
+    const LayoutScene scene = Scene(TableOf({Entry("Z", 1, 40, 0)}), Metrics());
     ASSERT_EQ(scene.strips.size(), 1u);
     EXPECT_EQ(scene.empty_text, u"");
     const MapStrip& strip = scene.strips[0];
