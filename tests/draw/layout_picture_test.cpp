@@ -173,6 +173,8 @@ TEST(LayoutPicture, FormatsAndFailures) {
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (CTest's discovery, at build time) needs no application.
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
     QGuiApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }
