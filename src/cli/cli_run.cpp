@@ -95,10 +95,10 @@ int RunImport(const CliOptions& options, std::istream& in, std::ostream& err) {
     // Bytes that are not UTF-8 would turn into U+FFFD and then into wrong
     // name bytes; refuse them instead.
     if (!IsValidUtf8(bytes)) return Fail(err, ShownName(options.input), "not UTF-8 text");
-    std::u16string text = FromUtf8(bytes);
-    std::string().swap(bytes);  // large documents: keep one copy of the text, not two
     PitXml xml;
-    if (!ProcessXmlParse(xml, text)) {
+    const bool parsed = ProcessXmlParseUtf8(xml, bytes);
+    std::string().swap(bytes);  // large documents: the text is not needed past the parse
+    if (!parsed) {
         err << ToUtf8(xml.diagnostics);
         err.flush();
         return kExitFailure;

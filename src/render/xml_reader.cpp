@@ -1,5 +1,6 @@
 #include "xml_reader.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -14,6 +15,7 @@
 #include "core/code_names.h"
 #include "core/text_codec.h"
 #include "core/text_fields.h"
+#include "render/xml_markup_scan.h"
 
 struct XmlDocument {
     explicit XmlDocument(xmlDoc* parsed) : doc(parsed) {}
@@ -27,9 +29,6 @@ struct XmlDocument {
 void XmlDocumentFree::operator()(XmlDocument* document) const { delete document; }
 
 namespace {
-
-// The PIT elements of a document, in document order.
-using XmlNodeList = std::vector<xmlNode*>;
 
 // No network access and no parser messages on standard error. Entities are
 // never substituted by the parser and no DTD is loaded, so no external entity
@@ -133,15 +132,6 @@ bool IsBlankText(const xmlNode* node) {
     return true;
 }
 
-// The child nodes that count: every child but blank text.
-std::vector<xmlNode*> ChildNodes(xmlNode* node) {
-    std::vector<xmlNode*> children;
-    for (xmlNode* child = node->children; child != nullptr; child = child->next) {
-        if (!IsBlankText(child)) children.push_back(child);
-    }
-    return children;
-}
-
 // The node's markup in one line, for messages.
 std::u16string Markup(xmlNode* node) {
     xmlBuffer* buffer = xmlBufferCreate();
@@ -150,52 +140,6 @@ std::u16string Markup(xmlNode* node) {
     std::u16string markup = FromXmlChars(xmlBufferContent(buffer));
     xmlBufferFree(buffer);
     return markup;
-}
-
-// Every element named `name` in document order. Entity references are not
-// entered: their content belongs to the entity declaration. Fails only when
-// memory runs out.
-bool ElementsByTagName(const XmlDocument* document, std::string_view name, XmlNodeList& elements) {
-    elements.clear();
-    if (document == nullptr) return true;
-    try {
-        xmlNode* node = xmlDocGetRootElement(document->doc);
-        while (node != nullptr) {
-            if (IsElementNamed(node, name)) elements.push_back(node);
-            if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
-                node = node->children;
-                continue;
-            }
-            while (node != nullptr && node->next == nullptr) {
-                node = node->parent;
-                if (node != nullptr && node->type != XML_ELEMENT_NODE) node = nullptr;
-            }
-            if (node != nullptr) node = node->next;
-        }
-    } catch (const std::bad_alloc&) {
-        elements.clear();
-        return false;
-    }
-    return true;
-}
-
-// Parses the UTF-8 form of the text. A text that is not well-formed, or too
-// long for the parser, gives no document.
-bool LoadDocument(std::u16string_view text, XmlDocumentPtr& document) {
-    xmlParserCtxt* context = xmlNewParserCtxt();
-    if (context == nullptr) return false;
-    // Some parser errors (a text node over the parser's size limit) bypass
-    // XML_PARSE_NOERROR and go to the generic handler, which prints on
-    // standard error; a structured handler on the context takes them all.
-    context->sax->serror = [](void*, xmlErrorPtr) {};
-    const std::string utf8 = ToUtf8(text);
-    if (utf8.size() <= static_cast<std::size_t>(INT_MAX)) {
-        xmlDoc* parsed = xmlCtxtReadMemory(context, utf8.data(), static_cast<int>(utf8.size()),
-                                           nullptr, "UTF-8", kParseOptions);
-        if (parsed != nullptr) document.reset(new XmlDocument(parsed));
-    }
-    xmlFreeParserCtxt(context);
-    return true;
 }
 
 // The value as N bytes: the low 8 bits of each UTF-16 code unit, zeros after
@@ -246,16 +190,6 @@ bool NameToCode(PitXml& xml, std::u16string_view value, std::u16string_view attr
 }
 
 // --- The reading steps ------------------------------------------------------
-
-// The first child element named `name` of the first node of the list, or null.
-xmlNode* FindChildElement(const XmlNodeList& pNodeList, std::u16string_view name) {
-    if (pNodeList.empty()) return nullptr;
-    const std::string wanted = ToUtf8(name);
-    for (xmlNode* child = pNodeList.front()->children; child != nullptr; child = child->next) {
-        if (IsElementNamed(child, wanted)) return child;
-    }
-    return nullptr;
-}
 
 // The first attribute of `element` named `name`, or null.
 xmlAttr* FindAttribute(xmlNode* element, std::u16string_view name) {
@@ -325,30 +259,6 @@ bool ProcessXmlParse_PitHdr(PitXml& xml, std::u16string_view magic, std::u16stri
     return true;
 }
 
-// Header step: reads the <info> children of the first PITHEADER of the first
-// PIT element. Without children the header keeps the value it had.
-bool ProcessXmlParse_PitHdr(PitXml& xml, const XmlNodeList& pNodeList) {
-    xmlNode* header = FindChildElement(pNodeList, u"PITHEADER");
-    if (header == nullptr) {
-        xml.diagnostics += u"ProcessXmlParse_PitHdr : <PITHEADER> fail.\r\n";
-        return false;
-    }
-    for (xmlNode* child : ChildNodes(header)) {
-        if (!NodeNameEquals(child, "info")) {
-            xml.diagnostics +=
-                u"ProcessXmlParse_PitHdr : info parse fail - " + NodeName(child) + u"\r\n";
-            return false;
-        }
-        std::array<std::u16string, kInfoAttrCount> v;
-        if (!ProcessXmlParse_Attrlist(xml, child, kInfoAttrNames, v)) return false;
-        if (!ProcessXmlParse_PitHdr(xml, v[0], v[1], v[2], v[3], v[4])) {
-            xml.diagnostics += u"ProcessXmlParse_PitHdr(strings) \r\n";
-            return false;
-        }
-    }
-    return true;
-}
-
 // Converts the twelve <item> values (in the order of kItemAttrNames) into one
 // entry and appends it to xml.items. `names` are used in messages.
 bool ProcessXmlParse_PitItem(PitXml& xml, std::span<const std::u16string, kItemAttrCount> values,
@@ -387,59 +297,402 @@ bool ProcessXmlParse_PitItem(PitXml& xml, std::span<const std::u16string, kItemA
     return true;
 }
 
-// Item step: empties xml.items and appends one entry per <item> child of the
-// first PIT_ITEMS; their number must equal xml.header.count.
-bool ProcessXmlParse_PitItem(PitXml& xml, const XmlNodeList& pNodeList) {
-    xml.items.clear();
-    xmlNode* items = FindChildElement(pNodeList, u"PIT_ITEMS");
-    if (items == nullptr) {
-        xml.diagnostics += u"ProcessXmlParse_PitItem : <PIT_ITEMS> fail.\r\n";
+// Header step, one child node of PITHEADER: an <info> element whose five
+// values become the header.
+bool ProcessXmlParse_PitHdrChild(PitXml& xml, xmlNode* child) {
+    if (!NodeNameEquals(child, "info")) {
+        xml.diagnostics +=
+            u"ProcessXmlParse_PitHdr : info parse fail - " + NodeName(child) + u"\r\n";
         return false;
     }
-    const std::vector<xmlNode*> children = ChildNodes(items);
-    if (children.size() != xml.header.count) {
-        xml.diagnostics += u"ProcessXmlParse_PitItem : item count fail.\r\n";
+    std::array<std::u16string, kInfoAttrCount> v;
+    if (!ProcessXmlParse_Attrlist(xml, child, kInfoAttrNames, v)) return false;
+    if (!ProcessXmlParse_PitHdr(xml, v[0], v[1], v[2], v[3], v[4])) {
+        xml.diagnostics += u"ProcessXmlParse_PitHdr(strings) \r\n";
         return false;
-    }
-    xml.items.reserve(children.size());
-    for (xmlNode* child : children) {
-        if (!NodeNameEquals(child, "item")) {
-            xml.diagnostics += u"ProcessXmlParse_PitItem : item parse fail - " + NodeName(child) +
-                               u"\r\n\r\n" + Markup(child) + u"\r\n\r\n";
-            return false;
-        }
-        std::array<std::u16string, kItemAttrCount> values;
-        if (!ProcessXmlParse_Attrlist(xml, child, kItemAttrNames, values)) return false;
-        if (!ProcessXmlParse_PitItem(xml, values, kItemAttrNames)) {
-            xml.diagnostics +=
-                u"ProcessXmlParse_PitItem(strings) \r\n\r\n" + Markup(child) + u"\r\n\r\n";
-            return false;
-        }
     }
     return true;
 }
 
-}  // namespace
-
-bool ProcessXmlParse(PitXml& xml, std::u16string_view text) {
-    xml.diagnostics.clear();
-    xml.document.reset();
-    if (!LoadDocument(text, xml.document)) {
-        xml.diagnostics += u"XML engine init fail\r\n";
+// Item step, one child node of PIT_ITEMS: an <item> element that becomes the
+// next entry of xml.items.
+bool ProcessXmlParse_PitItemChild(PitXml& xml, xmlNode* child) {
+    if (!NodeNameEquals(child, "item")) {
+        xml.diagnostics += u"ProcessXmlParse_PitItem : item parse fail - " + NodeName(child) +
+                           u"\r\n\r\n" + Markup(child) + u"\r\n\r\n";
         return false;
     }
-    XmlNodeList pNodeList;
-    if (!ElementsByTagName(xml.document.get(), "PIT", pNodeList)) {
-        xml.diagnostics += u"<PIT> error\r\n";
-        return false;
-    }
-    if (!ProcessXmlParse_PitHdr(xml, pNodeList)) {
-        xml.diagnostics += u"ProcessXmlParse_PitHdr(pNodeList) fail\r\n\r\n";
-        return false;
-    }
-    if (!ProcessXmlParse_PitItem(xml, pNodeList)) {
-        xml.diagnostics += u"ProcessXmlParse_PitItem(pNodeList) fail\r\n\r\n";
+    std::array<std::u16string, kItemAttrCount> values;
+    if (!ProcessXmlParse_Attrlist(xml, child, kItemAttrNames, values)) return false;
+    if (!ProcessXmlParse_PitItem(xml, values, kItemAttrNames)) {
+        xml.diagnostics +=
+            u"ProcessXmlParse_PitItem(strings) \r\n\r\n" + Markup(child) + u"\r\n\r\n";
         return false;
     }
     return true;
+}
+
+// --- Reading while the document is parsed ------------------------------------
+
+constexpr std::u16string_view kNoHeader = u"ProcessXmlParse_PitHdr : <PITHEADER> fail.\r\n";
+constexpr std::u16string_view kHeaderStepFail = u"ProcessXmlParse_PitHdr(pNodeList) fail\r\n\r\n";
+constexpr std::u16string_view kItemStepFail = u"ProcessXmlParse_PitItem(pNodeList) fail\r\n\r\n";
+
+// Reads the table out of the tree while the parser builds it, and frees each
+// part of the tree once it has been read, so that a document of any size
+// costs about one entry of tree at a time. The outcome is that of reading the
+// whole tree in these steps: find the first PIT element in document order,
+// read its first PITHEADER child (header step), then its first PIT_ITEMS
+// child (item step).
+//
+// A node's children are handled when they are complete: when a new child
+// element starts and when the node ends. Children of PITHEADER and PIT_ITEMS
+// are read then; other subtrees are freed, except inside PITHEADER and
+// PIT_ITEMS, whose children keep their whole markup for messages. When
+// PIT_ITEMS comes before PITHEADER, its children wait for the header step.
+class TableReader {
+public:
+    explicit TableReader(const PitHdr& header) { m_header_step.header = header; }
+
+    // `parent`'s children are complete: a new child element is about to start.
+    void BeforeChildElement(xmlNode* parent) { CompletedChildren(parent); }
+
+    // The parser has added `element` under `parent`.
+    void ElementAdded(xmlNode* element, xmlNode* parent) {
+        if (m_concluded) return;
+        if (m_pit == nullptr) {
+            if (IsElementNamed(element, "PIT")) m_pit = element;
+            return;
+        }
+        if (parent != m_pit) return;
+        if (m_header == nullptr && IsElementNamed(element, "PITHEADER")) {
+            m_header = element;
+            m_header_open = true;
+        } else if (m_items == nullptr && IsElementNamed(element, "PIT_ITEMS")) {
+            m_items = element;
+            m_items_open = true;
+            m_items_wait = m_header == nullptr;
+        }
+    }
+
+    // The parser has closed `element`.
+    void ElementEnded(xmlNode* element) {
+        CompletedChildren(element);
+        if (element == m_header) m_header_open = false;
+        if (element == m_items) m_items_open = false;
+        if (element == m_pit && !m_concluded) Conclude();
+    }
+
+    // The outcome for a well-formed document, given to `xml`.
+    bool Finish(PitXml& xml) {
+        if (!m_concluded) Conclude();  // no PIT element
+        xml.header = m_header_step.header;
+        if (m_item_step_ran) xml.items = std::move(m_item_step.items);
+        xml.diagnostics = std::move(m_diagnostics);
+        return m_ok;
+    }
+
+private:
+    void CompletedChildren(xmlNode* parent) {
+        if (m_concluded) {
+            FreeChildren(parent);
+        } else if (parent == m_header) {
+            ReadChildren(parent, [this](xmlNode* child) { ReadHeaderChild(child); });
+        } else if (parent == m_items) {
+            if (!m_items_wait) {
+                ReadChildren(parent, [this](xmlNode* child) { ReadItemChild(child); });
+            }
+        } else if (!m_header_open && !m_items_open) {
+            FreeChildren(parent);
+        }
+    }
+
+    // Reads each child that counts (not blank text) and frees them all.
+    template <class Read>
+    void ReadChildren(xmlNode* parent, const Read& read) {
+        while (xmlNode* child = parent->children) {
+            if (!IsBlankText(child)) read(child);
+            xmlUnlinkNode(child);
+            xmlFreeNode(child);
+        }
+    }
+
+    // Frees the children of `parent`, but not PITHEADER and PIT_ITEMS.
+    void FreeChildren(xmlNode* parent) {
+        xmlNode* child = parent->children;
+        while (child != nullptr) {
+            xmlNode* next = child->next;
+            if (m_concluded || (child != m_header && child != m_items)) {
+                xmlUnlinkNode(child);
+                xmlFreeNode(child);
+            }
+            child = next;
+        }
+    }
+
+    void ReadHeaderChild(xmlNode* child) {
+        if (m_header_failed) return;
+        if (!ProcessXmlParse_PitHdrChild(m_header_step, child)) m_header_failed = true;
+    }
+
+    // Converts the child while the item count can still match; a failure
+    // stops the converting, the counting goes on.
+    void ReadItemChild(xmlNode* child) {
+        if (m_header_failed) return;
+        ++m_item_children;
+        if (m_item_failed || m_item_children > m_header_step.header.count) return;
+        if (!ProcessXmlParse_PitItemChild(m_item_step, child)) m_item_failed = true;
+    }
+
+    // The end of the first PIT element: the outcome of both steps.
+    void Conclude() {
+        m_concluded = true;
+        m_diagnostics = std::move(m_header_step.diagnostics);
+        if (m_header == nullptr || m_header_failed) {
+            if (m_header == nullptr) m_diagnostics += kNoHeader;
+            m_diagnostics += kHeaderStepFail;
+            return;
+        }
+        m_item_step_ran = true;
+        if (m_items == nullptr) {
+            m_diagnostics += u"ProcessXmlParse_PitItem : <PIT_ITEMS> fail.\r\n";
+            m_diagnostics += kItemStepFail;
+            return;
+        }
+        for (xmlNode* child = m_items->children; child != nullptr; child = child->next) {
+            if (!IsBlankText(child)) ReadItemChild(child);  // children that waited for the header
+        }
+        if (m_item_children != m_header_step.header.count) {
+            m_item_step.items.clear();
+            m_diagnostics += u"ProcessXmlParse_PitItem : item count fail.\r\n";
+            m_diagnostics += kItemStepFail;
+            return;
+        }
+        if (m_item_failed) {
+            m_diagnostics += m_item_step.diagnostics;
+            m_diagnostics += kItemStepFail;
+            return;
+        }
+        m_ok = true;
+    }
+
+    xmlNode* m_pit = nullptr;     // the first PIT element
+    xmlNode* m_header = nullptr;  // its first PITHEADER child
+    xmlNode* m_items = nullptr;   // its first PIT_ITEMS child
+    bool m_header_open = false;
+    bool m_items_open = false;
+    bool m_items_wait = false;  // PIT_ITEMS came first: its children wait for the header step
+    bool m_concluded = false;   // the first PIT has ended; the rest is only parsed
+
+    PitXml m_header_step;  // the header as the header step leaves it, and its messages
+    bool m_header_failed = false;
+    PitXml m_item_step;  // the entries converted, and the first item failure's messages
+    std::size_t m_item_children = 0;
+    bool m_item_failed = false;
+    bool m_item_step_ran = false;
+
+    std::u16string m_diagnostics;
+    bool m_ok = false;
+};
+
+// Why a document was refused before it was read.
+enum class Refusal {
+    None,
+    EntityDeclared,
+    AttributeListDeclared,
+    TooManyAttributes,
+    TooManyNamespaces,
+    OutOfMemory,
+};
+
+// Limits that keep the parse linear in the document's size: the parser
+// compares every attribute of a start tag with every other one, and looks
+// each prefix up among all namespace declarations in scope. The table's own
+// elements have at most 12 attributes and no namespaces.
+constexpr std::size_t kMaxAttributesPerElement = 256;
+constexpr std::size_t kMaxNamespaceDeclarations = 64;
+
+// The state of one parse, reached from the parser's callbacks through the
+// context's private pointer.
+struct ParseState {
+    TableReader* reader = nullptr;
+    Refusal refusal = Refusal::None;
+};
+
+ParseState& StateOf(void* context) {
+    return *static_cast<ParseState*>(static_cast<xmlParserCtxt*>(context)->_private);
+}
+
+void Refuse(void* context, Refusal refusal) {
+    StateOf(context).refusal = refusal;
+    xmlStopParser(static_cast<xmlParserCtxt*>(context));
+}
+
+// Runs a step of the reader; running out of memory stops the parse (no
+// exception may cross the parser's C frames).
+template <class Step>
+void Guarded(void* context, const Step& step) {
+    try {
+        step();
+    } catch (const std::bad_alloc&) {
+        Refuse(context, Refusal::OutOfMemory);
+    }
+}
+
+void OnStartElement(void* context, const xmlChar* localname, const xmlChar* prefix,
+                    const xmlChar* uri, int nb_namespaces, const xmlChar** namespaces,
+                    int nb_attributes, int nb_defaulted, const xmlChar** attributes) {
+    auto* parser = static_cast<xmlParserCtxt*>(context);
+    xmlNode* parent = parser->node;
+    TableReader& reader = *StateOf(context).reader;
+    if (parent != nullptr) Guarded(context, [&] { reader.BeforeChildElement(parent); });
+    xmlSAX2StartElementNs(context, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes,
+                          nb_defaulted, attributes);
+    if (parser->node != nullptr && parser->node != parent) {
+        Guarded(context, [&] { reader.ElementAdded(parser->node, parent); });
+    }
+}
+
+void OnEndElement(void* context, const xmlChar* localname, const xmlChar* prefix,
+                  const xmlChar* uri) {
+    xmlNode* element = static_cast<xmlParserCtxt*>(context)->node;
+    xmlSAX2EndElementNs(context, localname, prefix, uri);
+    if (element != nullptr) {
+        Guarded(context, [&] { StateOf(context).reader->ElementEnded(element); });
+    }
+}
+
+// Entities are refused when they are declared, before any reference to them
+// can be expanded.
+void OnEntityDecl(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
+    Refuse(context, Refusal::EntityDeclared);
+}
+
+void OnUnparsedEntityDecl(void* context, const xmlChar*, const xmlChar*, const xmlChar*,
+                          const xmlChar*) {
+    Refuse(context, Refusal::EntityDeclared);
+}
+
+// Attribute lists are refused when they are declared: their defaults cost the
+// parser time that grows with the square of their number at every start tag,
+// and their types change the values read.
+void OnAttributeDecl(void* context, const xmlChar*, const xmlChar*, int, int, const xmlChar*,
+                     xmlEnumeration* values) {
+    xmlFreeEnumeration(values);
+    Refuse(context, Refusal::AttributeListDeclared);
+}
+
+// The parser reads on after an error that makes the document unreadable;
+// stopping there keeps a broken document from costing more than it takes to
+// find the error. No message is printed.
+void OnParserError(void* context, xmlErrorPtr error) {
+    auto* parser = static_cast<xmlParserCtxt*>(context);
+    if (error->level == XML_ERR_FATAL || parser->wellFormed == 0) xmlStopParser(parser);
+}
+
+// Attaches the reader to the parser's tree builder.
+void AttachReader(xmlSAXHandler& callbacks) {
+    callbacks.startElementNs = OnStartElement;
+    callbacks.endElementNs = OnEndElement;
+    callbacks.entityDecl = OnEntityDecl;
+    callbacks.unparsedEntityDecl = OnUnparsedEntityDecl;
+    callbacks.attributeDecl = OnAttributeDecl;
+    // Some errors (a text node over the parser's size limit) bypass
+    // XML_PARSE_NOERROR and go to the generic handler, which prints on
+    // standard error; the structured handler takes them all.
+    callbacks.serror = OnParserError;
+}
+
+std::u16string RefusalText(Refusal refusal) {
+    const auto count = [](std::size_t n) { return FromUtf8(std::to_string(n)); };
+    switch (refusal) {
+        case Refusal::EntityDeclared:
+            return u"ProcessXmlParse : entity declaration (<!ENTITY>) refused.\r\n";
+        case Refusal::AttributeListDeclared:
+            return u"ProcessXmlParse : attribute list declaration (<!ATTLIST>) refused.\r\n";
+        case Refusal::TooManyAttributes:
+            return u"ProcessXmlParse : element with more than " + count(kMaxAttributesPerElement) +
+                   u" attributes refused.\r\n";
+        case Refusal::TooManyNamespaces:
+            return u"ProcessXmlParse : more than " + count(kMaxNamespaceDeclarations) +
+                   u" namespace declarations refused.\r\n";
+        default:
+            return {};
+    }
+}
+
+enum class ParseOutcome { EngineFailed, NotReadable, Read };
+
+ParseOutcome ParseAndRead(std::string_view utf8, TableReader& reader, ParseState& state,
+                          XmlDocumentPtr& document) {
+    const MarkupCounts counts = CountMarkup(utf8);
+    if (counts.most_attributes > kMaxAttributesPerElement) {
+        state.refusal = Refusal::TooManyAttributes;
+        return ParseOutcome::NotReadable;
+    }
+    if (counts.namespace_declarations > kMaxNamespaceDeclarations) {
+        state.refusal = Refusal::TooManyNamespaces;
+        return ParseOutcome::NotReadable;
+    }
+    xmlParserCtxt* parser = xmlNewParserCtxt();
+    if (parser == nullptr) return ParseOutcome::EngineFailed;
+    AttachReader(*parser->sax);
+    state.reader = &reader;
+    parser->_private = &state;
+    xmlDoc* parsed = nullptr;
+    if (utf8.size() <= static_cast<std::size_t>(INT_MAX)) {
+        parsed = xmlCtxtReadMemory(parser, utf8.data(), static_cast<int>(utf8.size()), nullptr,
+                                   "UTF-8", kParseOptions);
+    }
+    xmlFreeParserCtxt(parser);
+    if (parsed == nullptr) return ParseOutcome::NotReadable;
+    if (state.refusal != Refusal::None) {  // stopped by the reader: the document is not read
+        xmlFreeDoc(parsed);
+        return ParseOutcome::NotReadable;
+    }
+    document.reset(new XmlDocument(parsed));
+    return ParseOutcome::Read;
+}
+
+}  // namespace
+
+bool ProcessXmlParseUtf8(PitXml& xml, std::string_view utf8) {
+    xml.diagnostics.clear();
+    xml.document.reset();
+    try {
+        TableReader reader(xml.header);
+        ParseState state;
+        switch (ParseAndRead(utf8, reader, state, xml.document)) {
+            case ParseOutcome::EngineFailed:
+                xml.diagnostics += u"XML engine init fail\r\n";
+                return false;
+            case ParseOutcome::NotReadable:
+                if (state.refusal == Refusal::OutOfMemory) {
+                    xml.diagnostics += u"<PIT> error\r\n";
+                    return false;
+                }
+                xml.diagnostics += RefusalText(state.refusal);
+                xml.diagnostics += kNoHeader;
+                xml.diagnostics += kHeaderStepFail;
+                return false;
+            case ParseOutcome::Read:
+                return reader.Finish(xml);
+        }
+    } catch (const std::bad_alloc&) {
+        xml.document.reset();
+        xml.diagnostics = u"<PIT> error\r\n";
+    }
+    return false;
+}
+
+bool ProcessXmlParse(PitXml& xml, std::u16string_view text) {
+    std::string utf8;
+    try {
+        utf8 = ToUtf8(text);
+    } catch (const std::bad_alloc&) {
+        xml.document.reset();
+        xml.diagnostics = u"<PIT> error\r\n";
+        return false;
+    }
+    return ProcessXmlParseUtf8(xml, utf8);
 }

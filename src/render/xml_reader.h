@@ -12,3 +12,6 @@
 // in xml.diagnostics; the header and items may then hold a partial result.
 // The document stays in xml.document until the next parse.
 bool ProcessXmlParse(PitXml& xml, std::u16string_view text);
+
+// The same for the UTF-8 form of the text, as files and pipes carry it.
+bool ProcessXmlParseUtf8(PitXml& xml, std::string_view utf8);

@@ -344,7 +344,10 @@ TEST(ProcessXmlParse, NestedEntityExpansionIsRefused) {
     dtd += u"]>";
     PitXml xml;
     EXPECT_FALSE(ProcessXmlParse(xml, dtd + Doc(Info(), Item({{u"partname", u"&a12;"}}))));
-    EXPECT_EQ(xml.diagnostics, u"ProcessXmlParse_PitHdr : <PITHEADER> fail.\r\n" + kHdrFail);
+    EXPECT_EQ(xml.diagnostics,
+              u"ProcessXmlParse : entity declaration (<!ENTITY>) refused.\r\n"
+              u"ProcessXmlParse_PitHdr : <PITHEADER> fail.\r\n" +
+                  kHdrFail);
 }
 
 }  // namespace
