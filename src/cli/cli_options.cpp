@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "cli/shell_quote.h"
+
 namespace {
 
 struct CommandInfo {
@@ -129,7 +131,7 @@ CliParse ParseCommandLine(const std::vector<std::string>& args) {
     }
     const auto info = std::find_if(std::begin(kCommands), std::end(kCommands),
                                    [&](const CommandInfo& c) { return args[0] == c.name; });
-    if (info == std::end(kCommands)) return Usage("unknown command '" + args[0] + "'");
+    if (info == std::end(kCommands)) return Usage("unknown command " + QuoteWord(args[0]));
 
     CliParse parse{true, {}, {}};
     CliOptions& options = parse.options;
@@ -147,7 +149,7 @@ CliParse ParseCommandLine(const std::vector<std::string>& args) {
             if (!has_value) return Usage("--rows needs a list of rows");
             if (options.rows) return Usage("--rows given twice");
             options.rows = ParseRowList(args[++i]);
-            if (!options.rows) return Usage("bad row list '" + args[i] + "'");
+            if (!options.rows) return Usage("bad row list " + QuoteWord(args[i]));
         } else if (info->takes_output && arg == "-o") {
             if (!has_value) return Usage("-o needs a file name");
             if (have_output) return Usage("-o given twice");
@@ -157,7 +159,7 @@ CliParse ParseCommandLine(const std::vector<std::string>& args) {
             }
             have_output = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return Usage("unknown option '" + arg + "' for " + info->name);
+            return Usage("unknown option " + QuoteWord(arg) + " for " + info->name);
         } else if (have_input) {
             return Usage("more than one input file");
         } else {

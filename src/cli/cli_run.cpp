@@ -10,6 +10,7 @@
 #include "cli/diff_command.h"
 #include "cli/json_command.h"
 #include "cli/layout_command.h"
+#include "cli/shell_quote.h"
 #include "core/input_file.h"
 #include "core/pit_file.h"
 #include "core/text_codec.h"
@@ -32,8 +33,9 @@ constexpr const char* kProgram = "varn_pit";
 
 bool IsStdin(const std::string& path) { return path == "-"; }
 
+// The input's name in messages: quoted as a shell would need it.
 std::string ShownName(const std::string& path) {
-    return IsStdin(path) ? std::string("standard input") : path;
+    return IsStdin(path) ? std::string("standard input") : QuoteName(path);
 }
 
 // A failure naming the file, in one line.
@@ -62,17 +64,18 @@ FileResult OpenInput(const std::string& path, std::istream& in, InputFile& file)
     return FileResult::Success();
 }
 
+// Reads a PIT file, or standard input for "-", as far as `count` reaches.
 FileResult LoadTable(const std::string& path, std::istream& in, PitTable& table) {
-    if (!IsStdin(path)) return ReadPitTable(path, table);
-    InputFile file = InputFile::Borrow(in);
-    std::string bytes;
-    if (FileResult read = ReadToEnd(file, bytes.max_size(), {}, bytes); !read) return read;
-    PitHdr header;
-    const FileResult parsed =
-        ParsePitBytes({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, header,
-                      [&](const PitItem& item) { table.AppendRow(item); });
-    if (parsed) table.SetHeader(header);
-    return parsed;
+    InputFile file;
+    if (FileResult opened = OpenInput(path, in, file); !opened) return opened;
+    return ReadPitTable(file, table);
+}
+
+// Reads only the header of a PIT file or of standard input.
+FileResult LoadHeader(const std::string& path, std::istream& in, PitHdr& header) {
+    InputFile file;
+    if (FileResult opened = OpenInput(path, in, file); !opened) return opened;
+    return ReadPitHeader(file, header);
 }
 
 // Writes the whole result at once; a failed write is a failure of the command.
@@ -106,8 +109,17 @@ int RunImport(const CliOptions& options, std::istream& in, std::ostream& err) {
     PitHdr header = xml.header;
     header.count = static_cast<uint32_t>(xml.items.size());
     const FileResult written = WritePitFile(options.output, WriteMode::Replace, header, xml.items);
-    if (!written) return Fail(err, options.output, written.reason);
+    if (!written) return Fail(err, QuoteName(options.output), written.reason);
     return kExitOk;
+}
+
+// The header line needs the 28 bytes of the header, not the records.
+int RunHeader(const CliOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
+    PitHdr header;
+    if (FileResult loaded = LoadHeader(options.input, in, header); !loaded) {
+        return Fail(err, ShownName(options.input), loaded.reason);
+    }
+    return WriteResult(out, err, ToUtf8(HeaderLineText(header)) + "\n");
 }
 
 int RunMemmap(const PitTable& table, const CliOptions& options, std::ostream& err) {
@@ -116,7 +128,7 @@ int RunMemmap(const PitTable& table, const CliOptions& options, std::ostream& er
     // Each failed phase in turn, on the one line of the failure.
     std::string reason;
     for (const SheetError& error : result.errors) reason += PhaseFailureMessage(error);
-    return Fail(err, MemoryMapFileName(options.output), reason);
+    return Fail(err, QuoteName(MemoryMapFileName(options.output)), reason);
 }
 
 std::string ListText(const PitTable& table, NumberFormat format) {
@@ -156,6 +168,8 @@ int RunCommand(const std::vector<std::string>& args, std::istream& in, std::ostr
             return WriteResult(out, err, std::string(kProgram) + " " + VARN_VERSION + "\n");
         case CliCommand::Import:
             return RunImport(options, in, err);
+        case CliCommand::Header:
+            return RunHeader(options, in, out, err);
         default:
             break;
     }
@@ -178,8 +192,6 @@ int RunCommand(const std::vector<std::string>& args, std::istream& in, std::ostr
     }
     const NumberFormat format{options.hex, options.mb};
     switch (options.command) {
-        case CliCommand::Header:
-            return WriteResult(out, err, ToUtf8(HeaderLineText(table.Header())) + "\n");
         case CliCommand::List:
             return WriteResult(out, err, ListText(table, format));
         case CliCommand::Text:

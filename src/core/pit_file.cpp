@@ -32,29 +32,33 @@ void EmitRecords(std::span<const uint8_t> bytes, const Receiver& receiver) {
     }
 }
 
-// Opens and checks the file, reads its header and then its whole records in
-// chunks, handing each chunk to `records`. Before the first chunk `expect`
-// learns how many records will be read at most: never more than the file
-// holds, whatever `count` claims.
-template <class Expect, class Records>
-FileResult ReadRecords(const std::string& path, PitHdr& header, const Expect& expect,
-                       const Records& records) {
-    InputFile file;
-    if (FileResult opened = InputFile::Open(path, file); !opened) return opened;
-
+// Reads the 28-byte header, and nothing more.
+FileResult ReadHeader(InputFile& input, PitHdr& header) {
     uint8_t head[kPitHdrSize];
     std::size_t got = 0;
-    if (FileResult read = file.Read(head, sizeof head, got); !read) return read;
+    if (FileResult read = input.Read(head, sizeof head, got); !read) return read;
     if (got < kPitHdrSize) return RefuseShortHeader(got);
-    const PitHdr parsed = DecodePitHdr(std::span<const uint8_t, kPitHdrSize>(head));
+    header = DecodePitHdr(std::span<const uint8_t, kPitHdrSize>(head));
+    return FileResult::Success();
+}
 
-    // The records are read in chunks and handed on as they arrive; neither the
-    // chunk nor the loop grows past the records the file can hold, whatever
-    // `count` claims.
-    const auto size = static_cast<std::size_t>(*file.Size());
-    const std::size_t available = size > kPitHdrSize ? (size - kPitHdrSize) / kPitItemSize : 0;
-    std::size_t left = std::min(RecordsToRead(parsed.count), available);
-    expect(left);
+// Reads the header and then the whole records in chunks, handing each chunk
+// to `records` as it arrives and stopping at `count`. For a file, `expect`
+// first learns how many records will be read at most: never more than the
+// file holds, whatever `count` claims. A stream is read as far as it goes.
+template <class Expect, class Records>
+FileResult ReadRecords(InputFile& input, PitHdr& header, const Expect& expect,
+                       const Records& records) {
+    PitHdr parsed;
+    if (FileResult read = ReadHeader(input, parsed); !read) return read;
+    std::size_t left = RecordsToRead(parsed.count);
+    if (const auto size = input.Size()) {
+        const std::size_t available =
+            *size > kPitHdrSize ? static_cast<std::size_t>(*size - kPitHdrSize) / kPitItemSize : 0;
+        left = std::min(left, available);
+        expect(left);
+    }
+    // Neither the chunk nor the loop grows past the records that arrive.
     // Every byte of the chunk that is used has been read into it first.
     const std::unique_ptr<uint8_t[]> chunk(
         new uint8_t[std::min(left, kRecordsPerChunk) * kPitItemSize]);
@@ -62,12 +66,36 @@ FileResult ReadRecords(const std::string& path, PitHdr& header, const Expect& ex
     while (left > 0) {
         const std::size_t want = std::min(left, kRecordsPerChunk) * kPitItemSize;
         std::size_t n = 0;
-        if (FileResult read = file.Read(chunk.get(), want, n); !read) return read;
+        if (FileResult read = input.Read(chunk.get(), want, n); !read) return read;
         records(std::span<const uint8_t>(chunk.get(), n));
-        if (n < want) break;  // the file ends before `count` records
+        if (n < want) break;  // the input ends before `count` records
         left -= want / kPitItemSize;
     }
     return FileResult::Success();
+}
+
+template <class Expect, class Records>
+FileResult ReadRecords(const std::string& path, PitHdr& header, const Expect& expect,
+                       const Records& records) {
+    InputFile file;
+    if (FileResult opened = InputFile::Open(path, file); !opened) return opened;
+    return ReadRecords(file, header, expect, records);
+}
+
+// The rows are made room for once, as many as a file's records, and each kept
+// record goes straight into them: no per-record call through a std::function
+// and no regrowth of a large table.
+template <class Input>
+FileResult ReadIntoTable(Input& input, PitTable& table) {
+    PitHdr header = table.Header();
+    table.ClearRows();
+    FileResult result = ReadRecords(
+        input, header, [&table](std::size_t records) { table.Reserve(records); },
+        [&table](std::span<const uint8_t> bytes) {
+            EmitRecords(bytes, [&table](const PitItem& item) { table.AppendRow(item); });
+        });
+    if (result) table.SetHeader(header);
+    return result;
 }
 
 }  // namespace
@@ -89,19 +117,12 @@ FileResult ParsePitBytes(std::span<const uint8_t> bytes, PitHdr& header,
 }
 
 FileResult ReadPitTable(const std::string& path, PitTable& table) {
-    PitHdr header = table.Header();
-    table.ClearRows();
-    // The rows are made room for once, as many as the file's records, and each
-    // kept record goes straight into them: no per-record call through a
-    // std::function and no regrowth of a large table.
-    FileResult result = ReadRecords(
-        path, header, [&table](std::size_t records) { table.Reserve(records); },
-        [&table](std::span<const uint8_t> bytes) {
-            EmitRecords(bytes, [&table](const PitItem& item) { table.AppendRow(item); });
-        });
-    if (result) table.SetHeader(header);
-    return result;
+    return ReadIntoTable(path, table);
 }
+
+FileResult ReadPitTable(InputFile& input, PitTable& table) { return ReadIntoTable(input, table); }
+
+FileResult ReadPitHeader(InputFile& input, PitHdr& header) { return ReadHeader(input, header); }
 
 std::vector<uint8_t> EncodePitFile(const PitHdr& header, std::span<const PitItem> items) {
     std::vector<uint8_t> bytes(kPitHdrSize + kPitItemSize * items.size());

@@ -10,6 +10,7 @@
 
 #include "atomic_file.h"
 #include "file_result.h"
+#include "input_file.h"
 #include "pit_records.h"
 
 // Receives each kept entry, in file order, while the file is read.
@@ -29,6 +30,13 @@ FileResult ParsePitBytes(std::span<const uint8_t> bytes, PitHdr& header,
 
 // Reads the file into a table: its header and its kept entries as rows.
 FileResult ReadPitTable(const std::string& path, PitTable& table);
+
+// The same from an input already open (a file or standard input): the
+// records are read as they come, and reading stops at `count`.
+FileResult ReadPitTable(InputFile& input, PitTable& table);
+
+// Reads the 28-byte header of the input and nothing more.
+FileResult ReadPitHeader(InputFile& input, PitHdr& header);
 
 // The file's bytes: the header as given (count included) and then each entry.
 std::vector<uint8_t> EncodePitFile(const PitHdr& header, std::span<const PitItem> items);
