@@ -1,13 +1,16 @@
 #include "workbook_file.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "core/atomic_file.h"
@@ -385,6 +388,75 @@ MemoryMapResult BuildWorkbook(const MemoryMapSheet& sheet, const std::string& ou
     return {};
 }
 
+// Reads everything the pipe end `fd` gives until its writer closes it.
+std::string ReadAll(int fd) {
+    std::string bytes;
+    char buffer[4096];
+    while (true) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return bytes;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// BuildWorkbook in a child process. The library does not survive every
+// failed allocation (it can go on with a null pointer inside the call that
+// failed), so it runs apart: whatever happens to it, this process reports a
+// failure and goes on. The child reports the library's error number and
+// text through a pipe; the file and the private folder are shared.
+MemoryMapResult BuildWorkbookApart(const MemoryMapSheet& sheet, const std::string& output,
+                                   const std::string& temp_folder) {
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) return FileError(std::strerror(errno));
+    const pid_t child = fork();
+    if (child < 0) {
+        const int error_number = errno;
+        close(report[0]);
+        close(report[1]);
+        return FileError(std::strerror(error_number));
+    }
+    if (child == 0) {
+        close(report[0]);
+        uint32_t code = LXW_NO_ERROR;
+        std::string text;
+        try {
+            if (MemoryMapResult built = BuildWorkbook(sheet, output, temp_folder); !built) {
+                code = built.errors.front().code;
+                text = built.errors.front().text;
+            }
+        } catch (const std::bad_alloc&) {
+            code = LXW_ERROR_MEMORY_MALLOC_FAILED;
+        }
+        std::string message(reinterpret_cast<const char*>(&code), sizeof code);
+        message += text;
+        for (std::size_t done = 0; done < message.size();) {
+            const ssize_t n = write(report[1], message.data() + done, message.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        _exit(0);  // nothing of this process's state is wound up in the child
+    }
+    close(report[1]);
+    const std::string message = ReadAll(report[0]);
+    close(report[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+        return FileError(std::string("the workbook library stopped: ") +
+                         strsignal(WTERMSIG(status)));
+    }
+    uint32_t code = LXW_NO_ERROR;
+    if (message.size() < sizeof code) return FileError("the workbook library stopped");
+    std::memcpy(&code, message.data(), sizeof code);
+    if (code == LXW_NO_ERROR) return {};
+    std::string text = message.substr(sizeof code);
+    if (text.empty()) text = lxw_strerror(static_cast<lxw_error>(code));
+    return MemoryMapResult{{SheetError{SheetPhase::Write, code, text}}};
+}
+
 // Appends the file at `path` to `file`.
 FileResult CopyInto(const std::string& path, AtomicFile& file) {
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -471,7 +543,9 @@ MemoryMapResult WriteWorkbookFile(const MemoryMapSheet& sheet, const std::string
     if (!direct) scratch.GuardFile(kIndirectName);
     const std::string output =
         direct ? file.DescriptorPath() : scratch.Path() + "/" + kIndirectName;
-    if (MemoryMapResult built = BuildWorkbook(sheet, output, scratch.Path()); !built) return built;
+    if (MemoryMapResult built = BuildWorkbookApart(sheet, output, scratch.Path()); !built) {
+        return built;
+    }
     if (!direct) {
         if (FileResult copied = CopyInto(output, file); !copied) return FileError(copied.reason);
     }
