@@ -1,8 +1,11 @@
 #include "temp_file_guard.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -31,11 +34,38 @@ int g_guarded = 0;
 struct sigaction g_previous[kSignalCount];
 bool g_installed[kSignalCount] = {};
 
+// Removes what a guarded folder holds (a library's temporary file that had
+// a name for a moment) and then the folder, when it is this user's and mode
+// 0700 as made. Only calls that are safe in a signal handler: the entries
+// are read with getdents64 into a buffer on the stack.
+void RemoveFolder(int dir_fd, const char* name) {
+    const int fd = openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 07777) == 0700) {
+        alignas(8) char buffer[4096];
+        long n = 0;
+        while ((n = syscall(SYS_getdents64, fd, buffer, sizeof buffer)) > 0) {
+            for (long at = 0; at < n;) {
+                const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    unlinkat(fd, entry->d_name, 0);
+                at += entry->d_reclen;
+            }
+        }
+        unlinkat(dir_fd, name, AT_REMOVEDIR);
+    }
+    close(fd);
+}
+
 void RemoveGuardedFiles(int signal_number) {
     for (const bool folders : {false, true}) {
         for (Slot& slot : g_slots) {
-            if (slot.used.load(std::memory_order_acquire) && slot.folder == folders) {
-                unlinkat(slot.dir_fd, slot.name, folders ? AT_REMOVEDIR : 0);
+            if (!slot.used.load(std::memory_order_acquire) || slot.folder != folders) continue;
+            if (folders) {
+                RemoveFolder(slot.dir_fd, slot.name);
+            } else {
+                unlinkat(slot.dir_fd, slot.name, 0);
             }
         }
     }

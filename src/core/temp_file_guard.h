@@ -10,8 +10,9 @@
 // can be guarded at once.
 int GuardTempFile(int dir_fd, const char* name);
 
-// Guards the folder `name` in the folder open as `dir_fd`; it is removed
-// after the guarded files, when they were all it held.
+// Guards the folder `name` in the folder open as `dir_fd`: when it is this
+// user's with mode 0700 (as PrivateFolder makes it), it is removed with what
+// it holds, after the guarded files.
 int GuardTempFolder(int dir_fd, const char* name);
 
 // Ends a guard that GuardTempFile or GuardTempFolder gave (-1 is ignored).

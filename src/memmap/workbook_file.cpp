@@ -1,6 +1,7 @@
 #include "workbook_file.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -368,11 +370,13 @@ struct WorkbookFree {
 };
 
 // Writes the workbook of `sheet` to `output`, the library's temporary parts
-// in `temp_folder`. After a failure while the sheet is filled the workbook is
-// only freed, never written.
+// in `scratch`. The library needs that folder only while it closes the
+// workbook (then it writes the parts), so it is made just before. After a
+// failure while the sheet is filled the workbook is only freed, never
+// written.
 MemoryMapResult BuildWorkbook(const MemoryMapSheet& sheet, const std::string& output,
-                              const std::string& temp_folder) {
-    std::string folder = temp_folder;  // the options take a mutable text
+                              PrivateFolder& scratch) {
+    std::string folder = scratch.Path();  // the options take a mutable text
     lxw_workbook_options options{};
     options.tmpdir = folder.data();
     std::unique_ptr<lxw_workbook, WorkbookFree> workbook(
@@ -383,6 +387,9 @@ MemoryMapResult BuildWorkbook(const MemoryMapSheet& sheet, const std::string& ou
     if (const lxw_error error = WorksheetFiller(workbook.get(), worksheet, sheet).Fill()) {
         return LibraryError(error);
     }
+    // Without its folder the library would fall back to the system's
+    // temporary folder; it is not given the chance.
+    if (FileResult made = scratch.Make(); !made) return FileError(made.reason);
     // Closing writes the file and frees the workbook, also when it fails.
     if (const lxw_error error = workbook_close(workbook.release())) return LibraryError(error);
     return {};
@@ -406,7 +413,7 @@ std::string ReadAll(int fd) {
 // failure and goes on. The child reports the library's error number and
 // text through a pipe; the file and the private folder are shared.
 MemoryMapResult BuildWorkbookApart(const MemoryMapSheet& sheet, const std::string& output,
-                                   const std::string& temp_folder) {
+                                   PrivateFolder& scratch) {
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return FileError(std::strerror(errno));
     const pid_t child = fork();
@@ -417,17 +424,22 @@ MemoryMapResult BuildWorkbookApart(const MemoryMapSheet& sheet, const std::strin
         return FileError(std::strerror(error_number));
     }
     if (child == 0) {
+        // The child ends with this process: SIGTERM, whose handler removes
+        // the private folder (see temp_file_guard.h).
+        const pid_t parent = getppid();
+        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(1);
         close(report[0]);
         uint32_t code = LXW_NO_ERROR;
         std::string text;
         try {
-            if (MemoryMapResult built = BuildWorkbook(sheet, output, temp_folder); !built) {
+            if (MemoryMapResult built = BuildWorkbook(sheet, output, scratch); !built) {
                 code = built.errors.front().code;
                 text = built.errors.front().text;
             }
         } catch (const std::bad_alloc&) {
             code = LXW_ERROR_MEMORY_MALLOC_FAILED;
         }
+        scratch.Remove();  // at once, not when the parent gets to it
         std::string message(reinterpret_cast<const char*>(&code), sizeof code);
         message += text;
         for (std::size_t done = 0; done < message.size();) {
@@ -533,17 +545,14 @@ MemoryMapResult WriteWorkbookFile(const MemoryMapSheet& sheet, const std::string
     // (whatever state the system's temporary folder is in) and out of other
     // users' reach.
     PrivateFolder scratch;
-    if (FileResult made = scratch.Create(file.Folder(), file.Name()); !made) {
-        return FileError(made.reason);
+    if (FileResult reserved = scratch.Reserve(file.Folder(), file.Name()); !reserved) {
+        return FileError(reserved.reason);
     }
     // The workbook itself goes straight into the new file through its
     // descriptor's name; without /proc, into the private folder first.
     const bool direct = !file.DescriptorPath().empty();
-    constexpr const char* kIndirectName = "workbook.xlsx";
-    if (!direct) scratch.GuardFile(kIndirectName);
-    const std::string output =
-        direct ? file.DescriptorPath() : scratch.Path() + "/" + kIndirectName;
-    if (MemoryMapResult built = BuildWorkbookApart(sheet, output, scratch.Path()); !built) {
+    const std::string output = direct ? file.DescriptorPath() : scratch.Path() + "/workbook.xlsx";
+    if (MemoryMapResult built = BuildWorkbookApart(sheet, output, scratch); !built) {
         return built;
     }
     if (!direct) {

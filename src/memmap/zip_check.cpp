@@ -196,13 +196,24 @@ FileResult CheckZipFile(int fd) {
         if (next > directory.size()) return Broken("the zip directory is cut short");
         const std::string name(reinterpret_cast<const char*>(h + kCentralHeaderSize), name_size);
 
-        uint8_t local_header[kLocalHeaderSize];
-        if (local + kLocalHeaderSize > directory_offset ||
-            !ReadAt(fd, local, local_header, sizeof local_header) ||
-            Le(local_header, 4) != kLocalHeader || Le(local_header + 26, 2) != name_size) {
+        // The local header says what the directory says: readers that
+        // stream the file go by it.
+        std::vector<uint8_t> local_header(kLocalHeaderSize + name_size);
+        if (local + local_header.size() > directory_offset ||
+            !ReadAt(fd, local, local_header.data(), local_header.size()) ||
+            Le(&local_header[0], 4) != kLocalHeader || Le(&local_header[26], 2) != name_size ||
+            name.compare(0, name_size, reinterpret_cast<const char*>(&local_header[30]),
+                         name_size) != 0) {
             return Broken(name + " has no local header");
         }
-        const uint64_t data = local + kLocalHeaderSize + name_size + Le(local_header + 28, 2);
+        const bool sizes_follow_data = (Le(&local_header[6], 2) & 0x8) != 0;
+        if (Le(&local_header[8], 2) != method ||
+            (!sizes_follow_data &&
+             (Le(&local_header[14], 4) != crc || Le(&local_header[18], 4) != packed ||
+              Le(&local_header[22], 4) != plain))) {
+            return Broken(name + " has a local header that differs from the directory");
+        }
+        const uint64_t data = local + kLocalHeaderSize + name_size + Le(&local_header[28], 2);
         if (data + packed > directory_offset) return Broken(name + " runs past its end");
         MemberData read;
         if (!ReadMember(fd, data, packed, method, read))
