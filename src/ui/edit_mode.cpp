@@ -9,6 +9,7 @@
 #include <QTextDocumentFragment>
 
 #include "clipboard_commands.h"
+#include "findings_panel.h"
 #include "main_dialog.h"
 #include "message_box.h"
 #include "partition_view.h"
@@ -30,6 +31,8 @@ void Cvarn_pit_viewerDlg::SetViewControlsEnabled(bool enabled) {
              m_recentList, m_hexBox, m_mbBox, m_loadButton, m_saveButton, m_memoryMapButton})
         control->setEnabled(enabled);
     UpdateRowActions();  // the table does not change under the XML text
+    // The findings are about the table in the list, not the text being edited.
+    m_findingsPanel->setEnabled(enabled && LayoutFindings() != nullptr);
 }
 
 void Cvarn_pit_viewerDlg::EnterEditMode() {

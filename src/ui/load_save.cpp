@@ -79,6 +79,7 @@ void Cvarn_pit_viewerDlg::OnLoad() {
 void Cvarn_pit_viewerDlg::OnSave() { SaveToChosenFile(); }
 
 bool Cvarn_pit_viewerDlg::SaveToChosenFile() {
+    if (!ConfirmSaveWithErrors()) return false;
     const QString chosen = m_chooser->SavePitFile(this, PathText(m_document->Path()));
     if (chosen.isEmpty()) return false;
     const std::string path = PathBytes(chosen);

@@ -20,6 +20,7 @@
 #include "cell_delegate.h"
 #include "clipboard_commands.h"
 #include "file_chooser.h"
+#include "findings_panel.h"
 #include "memory_map_command.h"
 #include "message_box.h"
 #include "partition_model.h"
@@ -62,6 +63,7 @@ Cvarn_pit_viewerDlg::Cvarn_pit_viewerDlg(std::string settings_path,
     BuildControls();
     BuildRowActions();
     connect(m_document, &PitDocument::TableChanged, this, [this] { UpdateHeaderLine(); });
+    connect(m_document, &PitDocument::TableChanged, this, [this] { RecheckLayout(); });
     connect(m_document, &PitDocument::StateChanged, this, [this] { UpdateTitle(); });
     connect(m_document, &PitDocument::RowsToSelect, this,
             [this](const QList<int>& rows) { SelectRows(rows); });
@@ -109,9 +111,18 @@ void Cvarn_pit_viewerDlg::BuildControls() {
     m_listArea->addWidget(m_xmlEdit);
     m_listArea->setCurrentWidget(m_list);
     // Wide enough for the twelve columns at their widths, so nothing scrolls sideways.
-    int list_width = 2 * m_list->frameWidth() + m_list->verticalScrollBar()->sizeHint().width();
+    int list_width = 2 * m_list->frameWidth() + m_list->verticalScrollBar()->sizeHint().width() +
+                     PartitionListView::kMarksColumnWidth;
     for (const ListColumnInfo& column : ListColumns()) list_width += column.width;
     m_listArea->setFixedSize(list_width, kListHeight);
+
+    m_findingsPanel = new FindingsPanel(this);
+    connect(m_findingsPanel, &FindingsPanel::RowsChosen, this,
+            [this](const std::vector<std::size_t>& rows) {
+                m_list->SelectRowList(rows);
+                activateWindow();
+                m_list->setFocus();
+            });
 
     m_recentList = new QListWidget(this);
     m_recentList->setObjectName(QStringLiteral("recentList"));
@@ -158,6 +169,7 @@ void Cvarn_pit_viewerDlg::BuildControls() {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_headerLine);
     layout->addWidget(m_listArea);
+    layout->addWidget(m_findingsPanel, 0, Qt::AlignLeft);
     layout->addWidget(m_recentList);
     layout->addLayout(bottom);
     layout->setSizeConstraint(QLayout::SetFixedSize);  // a fixed-size window
@@ -171,6 +183,7 @@ void Cvarn_pit_viewerDlg::BuildControls() {
     setTabOrder(m_loadButton, m_mbBox);
     setTabOrder(m_mbBox, m_editButton);
     setTabOrder(m_editButton, m_memoryMapButton);
+    setTabOrder(m_memoryMapButton, m_findingsPanel);
 }
 
 const PitTable& Cvarn_pit_viewerDlg::Table() const { return m_document->Table(); }

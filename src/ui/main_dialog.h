@@ -31,6 +31,7 @@
 #include "render/list_cells.h"
 #include "settings/recent_files.h"
 
+class FindingsPanel;
 class PartitionListModel;
 class QAction;
 class PartitionListView;
@@ -44,6 +45,7 @@ class QMimeData;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
+class RowFindings;
 struct PitXml;
 
 inline constexpr const char* kWindowTitle = "VARN_PIT_VIEWER_v1.04";
@@ -152,6 +154,21 @@ private:
     std::vector<std::size_t> SelectedRowNumbers() const;
     std::optional<std::size_t> CurrentRow() const;
 
+    // ---- layout_check_view.cpp: the layout check in the window ----
+public:
+    // Checks the table again and shows what it found: the marks of the rows,
+    // the totals line and the findings list. Runs after every change of the
+    // table (it follows the document's TableChanged()).
+    void RecheckLayout();
+    // The findings of the last check; null while there is no table to check.
+    std::shared_ptr<const RowFindings> LayoutFindings() const { return m_findings; }
+    // With error findings, asks "The table has errors: ... Save anyway?";
+    // true when the save may go on.
+    bool ConfirmSaveWithErrors();
+
+private:
+    std::shared_ptr<const RowFindings> m_findings;
+
     // ---- state ----
     enum class Mode { View, XmlEdit };
 
@@ -185,4 +202,7 @@ private:
     QAction* m_resizeAction = nullptr;
     QAction* m_undoAction = nullptr;
     QAction* m_redoAction = nullptr;
+
+    // ---- the layout check's totals line (layout_check_view.cpp) ----
+    FindingsPanel* m_findingsPanel = nullptr;
 };

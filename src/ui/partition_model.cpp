@@ -4,6 +4,8 @@
 
 #include "core/text_fields.h"
 #include "edit/cell_text.h"
+#include "finding_marks.h"
+#include "layout/row_findings.h"
 #include "pit_document.h"
 #include "table_commands.h"
 
@@ -55,13 +57,34 @@ QVariant PartitionListModel::data(const QModelIndex& index, int role) const {
                 CellEditText(m_document.Table().Row(row), index.column(), m_format));
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+        case Qt::ToolTipRole:
+            if (m_findings) {
+                if (QString tip = RowToolTip(*m_findings, row); !tip.isEmpty()) return tip;
+            }
+            return {};
+        case FindingSeverityRole:
+            if (const auto worst = m_findings ? m_findings->Worst(row) : std::nullopt) {
+                return static_cast<int>(*worst);
+            }
+            return {};
         default:
             return {};
     }
 }
 
 QVariant PartitionListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section >= kListColumnCount) return {};
+    if (orientation == Qt::Vertical) {
+        // The marks column: no text, the worst finding's icon and the messages.
+        if (!m_findings || section < 0 || section >= rowCount()) return {};
+        const auto row = static_cast<std::size_t>(section);
+        if (role == Qt::DecorationRole) {
+            if (const auto worst = m_findings->Worst(row)) return SeverityIcon(*worst);
+        } else if (role == Qt::ToolTipRole) {
+            if (QString tip = RowToolTip(*m_findings, row); !tip.isEmpty()) return tip;
+        }
+        return {};
+    }
+    if (section < 0 || section >= kListColumnCount) return {};
     switch (role) {
         case Qt::DisplayRole:
             return ColumnTitle(section);
@@ -106,4 +129,12 @@ void PartitionListModel::SetFormat(NumberFormat format) {
     if (rowCount() == 0) return;
     emit dataChanged(index(0, 0), index(rowCount() - 1, kListColumnCount - 1),
                      {Qt::DisplayRole, Qt::EditRole});
+}
+
+void PartitionListModel::SetFindings(std::shared_ptr<const RowFindings> findings) {
+    m_findings = std::move(findings);
+    if (rowCount() == 0) return;
+    emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+    emit dataChanged(index(0, 0), index(rowCount() - 1, kListColumnCount - 1),
+                     {Qt::ToolTipRole, FindingSeverityRole});
 }

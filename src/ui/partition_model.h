@@ -6,10 +6,12 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <memory>
 
 #include "render/list_cells.h"
 
 class PitDocument;
+class RowFindings;
 
 class PartitionListModel : public QAbstractTableModel {
     Q_OBJECT
@@ -26,6 +28,15 @@ public:
     // Edit role: the typed text, read in the current number format.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
+    // The worst severity of the findings that name a row (an int of
+    // Severity); nothing when none does.
+    enum Role { FindingSeverityRole = Qt::UserRole + 1 };
+
+    // The layout check's findings: the row header (the marks column) shows
+    // the icon of each row's worst finding, and the row's cells and header
+    // its findings' messages as their tooltip.
+    void SetFindings(std::shared_ptr<const RowFindings> findings);
+
     NumberFormat Format() const { return m_format; }
     // Changes how the cells are written; the rows stay, every cell is refreshed.
     void SetFormat(NumberFormat format);
@@ -37,4 +48,5 @@ signals:
 private:
     PitDocument& m_document;
     NumberFormat m_format;
+    std::shared_ptr<const RowFindings> m_findings;
 };

@@ -21,8 +21,8 @@ PartitionListView::PartitionListView(QWidget* parent) : QTableView(parent) {
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setFixedWidth(kMarksColumnWidth);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setHighlightSections(false);
@@ -47,6 +47,25 @@ std::vector<int> PartitionListView::SelectedRows() const {
     for (const QModelIndex& index : selectionModel()->selectedRows()) rows.push_back(index.row());
     std::sort(rows.begin(), rows.end());
     return rows;
+}
+
+void PartitionListView::SelectRowList(const std::vector<std::size_t>& rows) {
+    if (rows.empty() || model() == nullptr) return;
+    // Runs of consecutive rows become one range each, so that a finding about
+    // a million rows is selected at once.
+    QItemSelection selection;
+    const int last_column = model()->columnCount() - 1;
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
+        selection.select(model()->index(static_cast<int>(rows[i]), 0),
+                         model()->index(static_cast<int>(rows[j]), last_column));
+        i = j + 1;
+    }
+    const QModelIndex first = model()->index(static_cast<int>(rows.front()), 0);
+    selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    scrollTo(first);
 }
 
 void PartitionListView::PaintRow(QPainter& painter, int row, int y) const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QTableView>
+#include <cstddef>
 #include <vector>
 
 class QImage;
@@ -11,6 +12,10 @@ class QImage;
 class PartitionListView : public QTableView {
     Q_OBJECT
 public:
+    // The row header, before the first column, is the marks column of the
+    // layout check: an icon per marked row, no text.
+    static constexpr int kMarksColumnWidth = 22;
+
     explicit PartitionListView(QWidget* parent = nullptr);
 
     // Sets the font and the row height that follows from it.
@@ -20,6 +25,8 @@ public:
 
     // The selected rows in list order.
     std::vector<int> SelectedRows() const;
+    // Selects exactly `rows` (ascending), makes the first current and shows it.
+    void SelectRowList(const std::vector<std::size_t>& rows);
 
     // The picture of the list: with no rows given, the visible client area
     // (column header and rows) as wide as the column header; otherwise the

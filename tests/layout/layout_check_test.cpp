@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/text_codec.h"
+#include "layout/row_findings.h"
 #include "pit_fixtures.h"
 
 namespace {
@@ -380,6 +381,50 @@ TEST(FindingTotals, CountsAndText) {
     EXPECT_EQ(totals.notes, 3u);
     EXPECT_EQ(ToUtf8(FindingTotalsText(totals)), "2 errors, 1 warning, 3 notes");
     EXPECT_EQ(ToUtf8(FindingTotalsText({0, 0, 1})), "0 errors, 0 warnings, 1 note");
+}
+
+// The index a list uses to mark its rows: each row's findings in report
+// order and the worst of them.
+TEST(RowFindings, EachRowHasItsFindingsAndTheWorstOfThem) {
+    PitHdr header = HeaderFor(4);
+    header.count = 9;
+    const std::vector<PitItem> rows = {Part("A", 1, 0, 100), Part("", 1, 50, 0),
+                                       Part("A", 3, 500, 100), Part("D", 4, 550, 100)};
+    std::vector<Finding> findings = CheckLayout(header, rows);
+    findings.push_back(Finding{Severity::Note, FindingCode::Gap, {2, 7}, u"a row past the end"});
+    const RowFindings by_row(findings, rows.size());
+
+    EXPECT_EQ(by_row.All().size(), findings.size());
+    EXPECT_EQ(by_row.Totals().errors, 2u);
+    const struct {
+        std::size_t row;
+        std::optional<Severity> worst;
+        std::vector<FindingCode> codes;
+    } expected[] = {
+        {0,
+         Severity::Error,
+         {FindingCode::DuplicateId, FindingCode::DuplicateName, FindingCode::Gap}},
+        {1,
+         Severity::Error,
+         {FindingCode::DuplicateId, FindingCode::EmptyName, FindingCode::ZeroLength}},
+        {2,
+         Severity::Error,
+         {FindingCode::Overlap, FindingCode::DuplicateName, FindingCode::Gap, FindingCode::Gap}},
+        {3, Severity::Error, {FindingCode::Overlap}},
+        {4, std::nullopt, {}},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.row);
+        EXPECT_EQ(by_row.Worst(e.row), e.worst);
+        std::vector<FindingCode> codes;
+        for (const std::size_t i : by_row.Of(e.row)) codes.push_back(by_row.All()[i].code);
+        EXPECT_EQ(codes, e.codes);
+    }
+    const RowFindings notes({Finding{Severity::Note, FindingCode::ZeroLength, {0}, u"n"},
+                             Finding{Severity::Warning, FindingCode::EmptyName, {0}, u"w"}},
+                            1);
+    EXPECT_EQ(notes.Worst(0), Severity::Warning);
+    EXPECT_EQ(RowFindings().Worst(0), std::nullopt);
 }
 
 }  // namespace

@@ -227,10 +227,13 @@ void MainWindowTest::save() {
     }();
 
     w.answers->save.push_back(target);
-    BoxAnswerer answerer(static_cast<QMessageBox::StandardButton>(answer));
+    // The odd table has layout errors (its full-name row copies another's id
+    // and blocks): the first question is "Save anyway?", answered Yes.
+    BoxAnswerer answerer({QMessageBox::Yes, static_cast<QMessageBox::StandardButton>(answer)});
     w.Child<QPushButton>("saveButton")->click();
 
-    QCOMPARE(answerer.Seen().count, existing ? 1 : 0);
+    QCOMPARE(answerer.Seen().count, existing ? 2 : 1);
+    QVERIFY(answerer.Seen().texts.front().startsWith(QStringLiteral("The table has errors: ")));
     if (existing) {
         QCOMPARE(answerer.Seen().text, QStringLiteral("over write?? !!!"));
         QCOMPARE(answerer.Seen().buttons, QMessageBox::Ok | QMessageBox::Cancel);

@@ -1,5 +1,6 @@
-// Writes the README's screenshots: the main window with a PIT file loaded and
-// the same table in edit mode, grabbed from the window's own painting.
+// Writes the README's screenshots: the main window with a PIT file loaded, the
+// same table in edit mode, and the table broken by two edits with the layout
+// check's marks and list of findings, grabbed from the windows' own painting.
 //   make_screenshots SAMPLE.pit OUTPUT_FOLDER
 #include <QApplication>
 #include <QDir>
@@ -9,7 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "findings_panel.h"
 #include "main_dialog.h"
+#include "pit_document.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -33,5 +36,28 @@ int main(int argc, char** argv) {
     dialog.OnEditMode();
     QTest::qWait(100);
     if (!dialog.grab().save(out + "/edit-mode.png")) return 1;
+
+    // BOOT grown by 1 MB into RECOVERY, and BOTA1 given BOTA0's id.
+    Cvarn_pit_viewerDlg checked(
+        QFile::encodeName(scratch.filePath("varn_pit_viewer.ini")).toStdString());
+    if (!checked.LoadPitFile(QFile::encodeName(sample).toStdString())) return 1;
+    PitTable broken;
+    broken.SetHeader(checked.Table().Header());
+    std::vector<PitItem> rows = checked.Table().Rows();
+    rows[7].blklen += 2048;
+    rows[4].partition_id = rows[3].partition_id;
+    for (const PitItem& item : rows) broken.AppendRow(item);
+    checked.Document().ReplaceTable(broken);
+    checked.show();
+    if (!QTest::qWaitForWindowExposed(&checked)) return 1;
+    auto* line = checked.findChild<FindingsPanel*>(QStringLiteral("findingsLine"));
+    line->ShowList();
+    FindingsListDialog* findings = line->ListDialog();
+    if (!QTest::qWaitForWindowExposed(findings)) return 1;
+    findings->resize(760, 150);
+    checked.findChild<QTableView*>(QStringLiteral("partitionList"))->selectRow(7);
+    QTest::qWait(100);
+    if (!checked.grab().save(out + "/layout-check.png")) return 1;
+    if (!findings->grab().save(out + "/findings-list.png")) return 1;
     return 0;
 }

@@ -9,9 +9,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/pit_file.h"
 #include "file_chooser.h"
@@ -43,13 +45,21 @@ struct SeenBox {
     QString caption, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
+    QStringList texts;  // of every box, in turn
 };
 
 // Answers every message box that opens while it lives with `answer` (or the
-// box's escape button when the box lacks it), recording the last one seen.
+// box's escape button when the box lacks it), recording the last one seen and
+// the texts of all.
 class BoxAnswerer {
 public:
-    explicit BoxAnswerer(QMessageBox::StandardButton answer) : m_answer(answer) {
+    explicit BoxAnswerer(QMessageBox::StandardButton answer) : m_answers{answer} {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+        m_timer.start(5);
+    }
+    // Answers the boxes in turn; the last answer stays for any box after them.
+    explicit BoxAnswerer(std::initializer_list<QMessageBox::StandardButton> answers)
+        : m_answers(answers) {
         QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
         m_timer.start(5);
     }
@@ -59,19 +69,22 @@ private:
     void Poll() {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr || !box->isVisible()) return;
+        const QMessageBox::StandardButton answer =
+            m_answers[std::min<std::size_t>(m_seen.count, m_answers.size() - 1)];
         ++m_seen.count;
+        m_seen.texts << box->text();
         m_seen.caption = box->windowTitle();
         m_seen.text = box->text();
         m_seen.icon = box->icon();
         m_seen.buttons = box->standardButtons();
-        QAbstractButton* button = box->button(m_answer);
+        QAbstractButton* button = box->button(answer);
         if (button == nullptr) button = box->escapeButton();
         if (button != nullptr)
             button->click();
         else
             box->reject();
     }
-    QMessageBox::StandardButton m_answer;
+    std::vector<QMessageBox::StandardButton> m_answers;
     SeenBox m_seen;
     QTimer m_timer;
 };

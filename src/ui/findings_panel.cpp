@@ -1,0 +1,127 @@
+#include "findings_panel.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "finding_marks.h"
+
+namespace {
+
+enum ListColumn { kSeverityColumn, kCodeColumn, kRowsColumn, kMessageColumn, kColumnCount };
+
+// Rows named in the list's rows column; the finding keeps them all.
+constexpr std::size_t kMaxShownRows = 10;
+
+// The finding's index in the report, kept on its item.
+constexpr int kFindingIndexRole = Qt::UserRole;
+
+QString RowsText(const std::vector<std::size_t>& rows) {
+    QString text;
+    for (std::size_t i = 0; i < rows.size() && i < kMaxShownRows; ++i) {
+        if (i > 0) text += QStringLiteral(", ");
+        text += QString::number(rows[i]);
+    }
+    if (rows.size() > kMaxShownRows) {
+        text += QStringLiteral(" and %1 more").arg(rows.size() - kMaxShownRows);
+    }
+    return text;
+}
+
+}  // namespace
+
+FindingsListDialog::FindingsListDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Layout check"));
+    setObjectName(QStringLiteral("findingsList"));
+    m_list = new QTreeWidget(this);
+    m_list->setColumnCount(kColumnCount);
+    m_list->setHeaderLabels({QStringLiteral("Severity"), QStringLiteral("Code"),
+                             QStringLiteral("Rows"), QStringLiteral("Message")});
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setWordWrap(false);
+    m_list->header()->setStretchLastSection(true);
+    // A double click and Enter both choose the finding.
+    connect(m_list, &QTreeWidget::itemActivated, this,
+            [this](QTreeWidgetItem* item) { Choose(item); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_list);
+    resize(900, 320);
+}
+
+void FindingsListDialog::SetFindings(std::shared_ptr<const RowFindings> findings) {
+    m_findings = std::move(findings);
+    m_list->clear();
+    if (!m_findings) return;
+    QList<QTreeWidgetItem*> items;
+    const auto& all = m_findings->All();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const Finding& finding = all[i];
+        auto* item = new QTreeWidgetItem;
+        item->setIcon(kSeverityColumn, SeverityIcon(finding.severity));
+        item->setText(kSeverityColumn, QString::fromLatin1(SeverityName(finding.severity)));
+        item->setText(kCodeColumn, QString::fromLatin1(FindingCodeName(finding.code)));
+        item->setText(kRowsColumn, RowsText(finding.rows));
+        const QString message = QString::fromStdU16String(finding.message);
+        item->setText(kMessageColumn, message);
+        item->setToolTip(kMessageColumn, message);
+        item->setData(kSeverityColumn, kFindingIndexRole, QVariant::fromValue(i));
+        items.append(item);
+    }
+    m_list->addTopLevelItems(items);
+    for (int column = 0; column < kMessageColumn; ++column) m_list->resizeColumnToContents(column);
+}
+
+void FindingsListDialog::Choose(QTreeWidgetItem* item) {
+    if (!item || !m_findings) return;
+    const auto index = item->data(kSeverityColumn, kFindingIndexRole).value<std::size_t>();
+    if (index >= m_findings->All().size()) return;
+    const std::vector<std::size_t>& rows = m_findings->All()[index].rows;
+    if (!rows.empty()) emit RowsChosen(rows);
+}
+
+FindingsPanel::FindingsPanel(QWidget* parent) : QToolButton(parent) {
+    setObjectName(QStringLiteral("findingsLine"));
+    setAutoRaise(true);
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setToolTip(QStringLiteral("Show the findings of the layout check"));
+    setEnabled(false);
+    connect(this, &QToolButton::clicked, this, &FindingsPanel::ShowList);
+}
+
+void FindingsPanel::SetFindings(std::shared_ptr<const RowFindings> findings) {
+    m_findings = std::move(findings);
+    if (!m_findings) {
+        setText(QString());
+        setIcon(QIcon());
+        setEnabled(false);
+    } else {
+        const FindingTotals& totals = m_findings->Totals();
+        setText(QString::fromStdU16String(FindingTotalsText(totals)));
+        if (totals.errors > 0) {
+            setIcon(SeverityIcon(Severity::Error));
+        } else if (totals.warnings > 0) {
+            setIcon(SeverityIcon(Severity::Warning));
+        } else if (totals.notes > 0) {
+            setIcon(SeverityIcon(Severity::Note));
+        } else {
+            setIcon(QIcon());
+        }
+        setEnabled(true);
+    }
+    if (m_dialog) m_dialog->SetFindings(m_findings);
+}
+
+void FindingsPanel::ShowList() {
+    if (!m_dialog) {
+        m_dialog = new FindingsListDialog(window());
+        connect(m_dialog, &FindingsListDialog::RowsChosen, this, &FindingsPanel::RowsChosen);
+        m_dialog->SetFindings(m_findings);
+    }
+    m_dialog->show();
+    m_dialog->raise();
+    m_dialog->activateWindow();
+}
