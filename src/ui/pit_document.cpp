@@ -8,6 +8,12 @@ PitDocument::PitDocument(QObject* parent) : QObject(parent) {
     connect(&m_undo, &QUndoStack::cleanChanged, this, &PitDocument::StateChanged);
 }
 
+PitDocument::~PitDocument() {
+    // The stack empties itself as it goes and would say so to a window that
+    // is itself being taken down.
+    m_undo.blockSignals(true);
+}
+
 PitDocument::ChangeGroup::~ChangeGroup() {
     if (--m_document.m_groupDepth == 0 && m_document.m_changePending) {
         m_document.m_changePending = false;

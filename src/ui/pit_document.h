@@ -22,6 +22,7 @@ class PitDocument : public QObject {
     Q_OBJECT
 public:
     explicit PitDocument(QObject* parent = nullptr);
+    ~PitDocument() override;
 
     const PitTable& Table() const { return m_table; }
     // The file the table was last loaded from or saved to; empty before the first.
