@@ -5,29 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "cli/cli_run.h"
+#include "run_cli.h"
 #include "pit_fixtures.h"
 #include "test_dir.h"
 
 namespace {
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome RunCli(const std::vector<std::string>& args, const std::string& input = "") {
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunVarnPit(args, in, out, err);
-    return {status, out.str(), err.str()};
-}
 
 std::string Write(const TestDir& dir, const std::string& name, const PitTable& table) {
     const std::string path = dir.File(name);
@@ -53,7 +38,7 @@ const std::string kUserDataNote =
 TEST(CheckCommand, TheTypicalTableHasNotesOnly) {
     TestDir dir;
     const std::string sample = Write(dir, "sample.pit", fixtures::TypicalEmmcTable());
-    const Outcome run = RunCli({"check", sample});
+    const CliOutcome run = RunCli({"check", sample});
     EXPECT_EQ(run.status, kExitOk);
     EXPECT_EQ(run.out, kUserDataNote + "0 errors, 0 warnings, 1 note\n");
     EXPECT_EQ(run.err, "");
@@ -62,14 +47,14 @@ TEST(CheckCommand, TheTypicalTableHasNotesOnly) {
 TEST(CheckCommand, AnOverlapIsAnErrorThatNamesBothPartitions) {
     TestDir dir;
     const std::string broken = Write(dir, "broken.pit", OverlappingTable());
-    const Outcome run = RunCli({"check", broken});
+    const CliOutcome run = RunCli({"check", broken});
     EXPECT_EQ(run.status, kExitNo);
     EXPECT_EQ(run.out,
               "error overlap rows 7,8: \"BOOT\" (row 7) and \"RECOVERY\" (row 8) share 2048 blocks "
               "(1.00 MB) on eMMC: blocks 65604 to 67651\n" +
                   kUserDataNote + "1 error, 0 warnings, 1 note\n");
 
-    const Outcome json = RunCli({"check", "--json", broken});
+    const CliOutcome json = RunCli({"check", "--json", broken});
     EXPECT_EQ(json.status, kExitNo);
     const auto report = nlohmann::json::parse(json.out);
     EXPECT_EQ(report["errors"], 1);
@@ -106,7 +91,7 @@ TEST(CheckCommand, CapacitiesByNameOrNumber) {
         SCOPED_TRACE(c.capacities[1]);
         std::vector<std::string> args = {"check", sample, "--json"};
         args.insert(args.end(), c.capacities.begin(), c.capacities.end());
-        const Outcome run = RunCli(args);
+        const CliOutcome run = RunCli(args);
         EXPECT_EQ(run.status, c.status) << run.err;
         std::size_t beyond = 0;
         const auto report = nlohmann::json::parse(run.out);
@@ -159,7 +144,7 @@ TEST(CheckCommand, UsageErrorsAndUnreadableFiles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());
-        const Outcome run = RunCli(c.args);
+        const CliOutcome run = RunCli(c.args);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.first_line);
@@ -172,7 +157,7 @@ TEST(CheckCommand, UsageErrorsAndUnreadableFiles) {
 TEST(CheckCommand, ReadsStandardInput) {
     const PitTable table = OverlappingTable();
     const std::vector<uint8_t> bytes = fixtures::FileBytes(table.Header(), table.Rows());
-    const Outcome run = RunCli({"check", "-"}, std::string(bytes.begin(), bytes.end()));
+    const CliOutcome run = RunCli({"check", "-"}, std::string(bytes.begin(), bytes.end()));
     EXPECT_EQ(run.status, kExitNo);
     EXPECT_TRUE(run.out.starts_with("error overlap rows 7,8: ")) << run.out;
 }

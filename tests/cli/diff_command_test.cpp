@@ -8,27 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_run.h"
+#include "run_cli.h"
 #include "core/pit_file.h"
 #include "layout/table_diff.h"
 #include "pit_fixtures.h"
 #include "test_dir.h"
 
 namespace {
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome RunCli(const std::vector<std::string>& args, const std::string& input = "") {
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunVarnPit(args, in, out, err);
-    return {status, out.str(), err.str()};
-}
 
 // The sample's layout with SYSTEM grown by 512 MB and every later partition
 // moved up by as much.
@@ -59,7 +45,7 @@ TEST(DiffCommand, AGrownSystemAndThePartitionsShiftedAfterIt) {
     const std::string sample = Write(dir, "sample.pit", fixtures::TypicalEmmcTable());
     const std::string grown = Write(dir, "grown.pit", GrownSystem());
 
-    const Outcome text = RunCli({"diff", sample, grown});
+    const CliOutcome text = RunCli({"diff", sample, grown});
     EXPECT_EQ(text.status, kExitNo);
     EXPECT_EQ(text.err, "");
     std::istringstream lines(text.out);
@@ -76,7 +62,7 @@ TEST(DiffCommand, AGrownSystemAndThePartitionsShiftedAfterIt) {
     EXPECT_EQ(got[15], "0 header fields, 15 changed, 0 moved, 0 removed, 0 added");
 
     const std::vector<uint8_t> grown_bytes = ReadBytes(grown);
-    const Outcome json = RunCli({"diff", "--json", sample, "-"},
+    const CliOutcome json = RunCli({"diff", "--json", sample, "-"},
                                 std::string(grown_bytes.begin(), grown_bytes.end()));
     EXPECT_EQ(json.status, kExitNo);
     const auto report = nlohmann::json::parse(json.out);
@@ -88,7 +74,7 @@ TEST(DiffCommand, AGrownSystemAndThePartitionsShiftedAfterIt) {
         EXPECT_EQ(report["changed"][i]["fields"][0]["field"], "offset");
     }
 
-    const Outcome same = RunCli({"diff", sample, sample});
+    const CliOutcome same = RunCli({"diff", sample, sample});
     EXPECT_EQ(same.status, kExitOk);
     EXPECT_EQ(same.out, "no differences\n");
 }
@@ -114,7 +100,7 @@ TEST(DiffCommand, UnreadableFilesAndUsageErrors) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());
-        const Outcome run = RunCli(c.args);
+        const CliOutcome run = RunCli(c.args);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.substr(0, c.err_start.size()), c.err_start);

@@ -7,30 +7,15 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "cli/cli_run.h"
+#include "run_cli.h"
 #include "core/pit_file.h"
 #include "pit_fixtures.h"
 #include "test_dir.h"
 
 namespace {
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome RunCli(const std::vector<std::string>& args, const std::string& input = "") {
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunVarnPit(args, in, out, err);
-    return {status, out.str(), err.str()};
-}
 
 std::string Write(const TestDir& dir, const std::string& name, const PitHdr& header,
                   const std::vector<PitItem>& rows) {
@@ -59,10 +44,10 @@ TEST(JsonCommand, JsonPipedIntoImportGivesTheFileBack) {
     }
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
-        const Outcome json = RunCli({"json", file});
+        const CliOutcome json = RunCli({"json", file});
         ASSERT_EQ(json.status, kExitOk) << json.err;
         const std::string copy = dir.File("copy.pit");
-        const Outcome import = RunCli({"import", "-", "-o", copy}, json.out);
+        const CliOutcome import = RunCli({"import", "-", "-o", copy}, json.out);
         ASSERT_EQ(import.status, kExitOk) << import.err;
         EXPECT_EQ(import.out, "");
         EXPECT_EQ(ReadBytes(copy), ReadBytes(file));
@@ -73,7 +58,7 @@ TEST(JsonCommand, RowsSelectPartitionsAndKeepTheirNumbers) {
     TestDir dir;
     const PitTable typical = fixtures::TypicalEmmcTable();
     const std::string file = Write(dir, "typical.pit", typical.Header(), typical.Rows());
-    const Outcome run = RunCli({"json", file, "--rows", "30,2,0-1"});
+    const CliOutcome run = RunCli({"json", file, "--rows", "30,2,0-1"});
     ASSERT_EQ(run.status, kExitOk) << run.err;
     const auto document = nlohmann::json::parse(run.out);
     EXPECT_EQ(document["header"]["count"], 31);
@@ -95,7 +80,7 @@ TEST(JsonCommand, RowsSelectPartitionsAndKeepTheirNumbers) {
     };
     for (const auto& c : usage) {
         SCOPED_TRACE(c.first_line);
-        const Outcome refused = RunCli(c.args);
+        const CliOutcome refused = RunCli(c.args);
         EXPECT_EQ(refused.status, kExitUsage);
         EXPECT_EQ(refused.out, "");
         EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')), c.first_line);
@@ -111,7 +96,7 @@ TEST(JsonCommand, ARefusedDocumentWritesNothingAndSaysWhereInOneLine) {
     const std::string target = dir.File("target.pit");
     WriteBytes(target, {'o', 'l', 'd'});
 
-    const Outcome run = RunCli({"import", "-", "-o", target}, document.dump());
+    const CliOutcome run = RunCli({"import", "-", "-o", target}, document.dump());
     EXPECT_EQ(run.status, kExitFailure);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err,
@@ -119,7 +104,7 @@ TEST(JsonCommand, ARefusedDocumentWritesNothingAndSaysWhereInOneLine) {
               "0..4294967295\n");
     EXPECT_EQ(ReadBytes(target), (std::vector<uint8_t>{'o', 'l', 'd'}));
 
-    const Outcome missing = RunCli({"import", "-", "-o", dir.File("new.pit")}, "{\"header\":{}}");
+    const CliOutcome missing = RunCli({"import", "-", "-o", dir.File("new.pit")}, "{\"header\":{}}");
     EXPECT_EQ(missing.status, kExitFailure);
     EXPECT_EQ(missing.err, "varn_pit: standard input: header: field \"magic\" is missing\n");
     EXPECT_FALSE(std::filesystem::exists(dir.File("new.pit")));

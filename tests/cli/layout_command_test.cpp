@@ -5,29 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "cli/cli_run.h"
+#include "run_cli.h"
 #include "pit_fixtures.h"
 #include "test_dir.h"
 
 namespace {
-
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome RunCli(const std::vector<std::string>& args, const std::string& input = "") {
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunVarnPit(args, in, out, err);
-    return {status, out.str(), err.str()};
-}
 
 // Width and height from a PNG file's header.
 std::pair<uint32_t, uint32_t> PngSize(const std::vector<uint8_t>& png) {
@@ -45,7 +30,7 @@ TEST(LayoutCommand, WritesTheMapAsPngOrSvg) {
     const std::string pit = dir.File("sample.pit");
     WriteBytes(pit, bytes);
 
-    const Outcome png = RunCli({"layout", pit, "-o", dir.File("map.PNG")});
+    const CliOutcome png = RunCli({"layout", pit, "-o", dir.File("map.PNG")});
     EXPECT_EQ(png.status, kExitOk) << png.err;
     EXPECT_EQ(png.out, "");
     EXPECT_EQ(png.err, "");
@@ -57,7 +42,7 @@ TEST(LayoutCommand, WritesTheMapAsPngOrSvg) {
     EXPECT_GT(height, 40u);
     EXPECT_LT(height, 120u);  // one strip, one lane
 
-    const Outcome svg =
+    const CliOutcome svg =
         RunCli({"layout", "-", "-o", dir.File("map.svg")}, std::string(bytes.begin(), bytes.end()));
     EXPECT_EQ(svg.status, kExitOk) << svg.err;
     const std::vector<uint8_t> drawing = ReadBytes(dir.File("map.svg"));
@@ -101,7 +86,7 @@ TEST(LayoutCommand, UsageErrorsAndFailures) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.err_start);
-        const Outcome run = RunCli(c.args);
+        const CliOutcome run = RunCli(c.args);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.substr(0, c.err_start.size()), c.err_start);
