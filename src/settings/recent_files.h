@@ -32,6 +32,7 @@ public:
     FileResult AddRecentFile(const std::string& path);
 
     const std::vector<std::string>& Entries() const { return m_entries; }
+    const std::string& SettingsPath() const { return m_settings_path; }
 
 private:
     std::string m_settings_path;

@@ -10,6 +10,7 @@
 
 #include "clipboard_commands.h"
 #include "findings_panel.h"
+#include "layout_map_widget.h"
 #include "main_dialog.h"
 #include "message_box.h"
 #include "partition_view.h"
@@ -28,7 +29,8 @@ void Cvarn_pit_viewerDlg::OnEditMode() {
 
 void Cvarn_pit_viewerDlg::SetViewControlsEnabled(bool enabled) {
     for (QWidget* control : std::initializer_list<QWidget*>{
-             m_recentList, m_hexBox, m_mbBox, m_loadButton, m_saveButton, m_memoryMapButton})
+             m_recentList, m_hexBox, m_mbBox, m_loadButton, m_saveButton, m_memoryMapButton,
+             m_compareButton, m_layoutMap})
         control->setEnabled(enabled);
     UpdateRowActions();  // the table does not change under the XML text
     // The findings are about the table in the list, not the text being edited.

@@ -33,6 +33,7 @@ FileResult Cvarn_pit_viewerDlg::LoadPitFile(const std::string& path) {
     // unsaved state as they were.
     const FileResult read = m_document->Load(path);
     if (!read) return read;
+    LeaveComparison();  // a comparison is of the table it was started on
     EnterFolderOf(path);
     AddRecentFile(path);
     return read;

@@ -19,8 +19,10 @@
 #include "about_dialog.h"
 #include "cell_delegate.h"
 #include "clipboard_commands.h"
+#include "comparison_panel.h"
 #include "file_chooser.h"
 #include "findings_panel.h"
+#include "layout_map_widget.h"
 #include "memory_map_command.h"
 #include "message_box.h"
 #include "partition_model.h"
@@ -64,6 +66,8 @@ Cvarn_pit_viewerDlg::Cvarn_pit_viewerDlg(std::string settings_path,
     BuildRowActions();
     connect(m_document, &PitDocument::TableChanged, this, [this] { UpdateHeaderLine(); });
     connect(m_document, &PitDocument::TableChanged, this, [this] { RecheckLayout(); });
+    connect(m_document, &PitDocument::TableChanged, this, [this] { UpdateLayoutMap(); });
+    connect(m_document, &PitDocument::TableChanged, this, [this] { UpdateComparison(); });
     connect(m_document, &PitDocument::StateChanged, this, [this] { UpdateTitle(); });
     connect(m_document, &PitDocument::RowsToSelect, this,
             [this](const QList<int>& rows) { SelectRows(rows); });
@@ -124,6 +128,9 @@ void Cvarn_pit_viewerDlg::BuildControls() {
                 m_list->setFocus();
             });
 
+    BuildLayoutMap();
+    BuildComparison();
+
     m_recentList = new QListWidget(this);
     m_recentList->setObjectName(QStringLiteral("recentList"));
     m_recentList->setFont(m_listFont);
@@ -160,16 +167,20 @@ void Cvarn_pit_viewerDlg::BuildControls() {
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_hexBox);
     bottom->addWidget(m_mbBox);
+    bottom->addWidget(m_mapBox);
     bottom->addStretch(1);
     bottom->addWidget(m_loadButton);
     bottom->addWidget(m_editButton);
     bottom->addWidget(m_saveButton);
     bottom->addWidget(m_memoryMapButton);
+    bottom->addWidget(m_compareButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_headerLine);
+    layout->addWidget(m_layoutMap);
     layout->addWidget(m_listArea);
     layout->addWidget(m_findingsPanel, 0, Qt::AlignLeft);
+    layout->addWidget(m_comparisonPanel);
     layout->addWidget(m_recentList);
     layout->addLayout(bottom);
     layout->setSizeConstraint(QLayout::SetFixedSize);  // a fixed-size window
@@ -184,6 +195,8 @@ void Cvarn_pit_viewerDlg::BuildControls() {
     setTabOrder(m_mbBox, m_editButton);
     setTabOrder(m_editButton, m_memoryMapButton);
     setTabOrder(m_memoryMapButton, m_findingsPanel);
+    setTabOrder(m_mbBox, m_mapBox);  // each after its neighbour in the bottom row
+    setTabOrder(m_memoryMapButton, m_compareButton);
 }
 
 const PitTable& Cvarn_pit_viewerDlg::Table() const { return m_document->Table(); }

@@ -31,7 +31,9 @@
 #include "render/list_cells.h"
 #include "settings/recent_files.h"
 
+class ComparisonPanel;
 class FindingsPanel;
+class LayoutMapWidget;
 class PartitionListModel;
 class QAction;
 class PartitionListView;
@@ -45,6 +47,7 @@ class QMimeData;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
+class RowComparison;
 class RowFindings;
 struct PitXml;
 
@@ -169,6 +172,38 @@ public:
 private:
     std::shared_ptr<const RowFindings> m_findings;
 
+    // ---- layout_map_view.cpp: the layout map above the list ----
+public:
+    // Shows or hides the map ("Map" box) and keeps the choice in the settings file.
+    void SetLayoutMapVisible(bool visible);
+
+private:
+    void BuildLayoutMap();
+    // The map follows the table after the layout check, with its findings.
+    void UpdateLayoutMap();
+    void ShowSelectionOnMap();
+
+    // ---- compare_view.cpp: "Compare with..." another PIT file ----
+public:
+    // Asks for a file and compares the table with it; a failed read says why
+    // and changes nothing.
+    void OnCompareWith();
+    // The same without the file dialog or a message.
+    FileResult CompareWithFile(const std::string& path);
+    // Clears the marks and the comparison panel.
+    void LeaveComparison();
+    // The comparison shown; null when there is none.
+    std::shared_ptr<const RowComparison> Comparison() const { return m_comparison; }
+
+private:
+    void BuildComparison();
+    // Compares again after every change of the table.
+    void UpdateComparison();
+
+    std::shared_ptr<const PitTable> m_compareTable;  // the other file's table
+    std::string m_comparePath;
+    std::shared_ptr<const RowComparison> m_comparison;
+
     // ---- state ----
     enum class Mode { View, XmlEdit };
 
@@ -205,4 +240,11 @@ private:
 
     // ---- the layout check's totals line (layout_check_view.cpp) ----
     FindingsPanel* m_findingsPanel = nullptr;
+
+    // ---- the layout map (layout_map_view.cpp) and the comparison (compare_view.cpp) ----
+    LayoutMapWidget* m_layoutMap = nullptr;
+    QCheckBox* m_mapBox = nullptr;
+    ComparisonPanel* m_comparisonPanel = nullptr;
+    QPushButton* m_compareButton = nullptr;
+    QAction* m_compareAction = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "render/list_cells.h"
 
 class PitDocument;
+class RowComparison;
 class RowFindings;
 
 class PartitionListModel : public QAbstractTableModel {
@@ -28,14 +29,27 @@ public:
     // Edit role: the typed text, read in the current number format.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
-    // The worst severity of the findings that name a row (an int of
-    // Severity); nothing when none does.
-    enum Role { FindingSeverityRole = Qt::UserRole + 1 };
+    // FindingSeverityRole: the worst severity of the findings that name a
+    // row (an int of Severity); nothing when none does.
+    // DiffMarkRole: while comparing, how the cell differs from the other
+    // table (an int of DiffMark); nothing when it does not.
+    enum Role { FindingSeverityRole = Qt::UserRole + 1, DiffMarkRole };
+    enum class DiffMark {
+        Changed = 1,  // the field differs from the partner's (Idx: moved, or filesize)
+        Added,        // the row has no partner in the other table
+    };
 
     // The layout check's findings: the row header (the marks column) shows
     // the icon of each row's worst finding, and the row's cells and header
     // its findings' messages as their tooltip.
     void SetFindings(std::shared_ptr<const RowFindings> findings);
+
+    // The comparison with another table, `other_name` its file's name:
+    // changed cells and added rows are marked (a background from the
+    // palette, and bold and underlined or italic text, so the marks do not
+    // rest on colour alone), and their tooltips say what the other file
+    // holds. Null clears every mark.
+    void SetComparison(std::shared_ptr<const RowComparison> comparison, const QString& other_name);
 
     NumberFormat Format() const { return m_format; }
     // Changes how the cells are written; the rows stay, every cell is refreshed.
@@ -48,5 +62,10 @@ signals:
 private:
     PitDocument& m_document;
     NumberFormat m_format;
+    QVariant DiffData(std::size_t row, int column, int role) const;
+    QString DiffToolTip(std::size_t row, int column) const;
+
     std::shared_ptr<const RowFindings> m_findings;
+    std::shared_ptr<const RowComparison> m_comparison;
+    QString m_otherName;
 };

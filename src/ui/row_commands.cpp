@@ -103,6 +103,8 @@ void Cvarn_pit_viewerDlg::OpenRowMenu(const QPoint& position) {
     menu.addAction(m_resizeAction);
     menu.addSeparator();
     menu.addActions({m_undoAction, m_redoAction});
+    menu.addSeparator();
+    menu.addAction(m_compareAction);
     menu.exec(m_list->viewport()->mapToGlobal(position));
 }
 

@@ -1,0 +1,152 @@
+#include "layout_map_widget.h"
+
+#include <QEvent>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QToolTip>
+#include <cmath>
+
+#include "layout/row_findings.h"
+
+namespace {
+
+QString Text(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+}  // namespace
+
+LayoutMapWidget::LayoutMapWidget(QWidget* parent) : QScrollArea(parent) {
+    setObjectName(QStringLiteral("layoutMap"));
+    m_canvas = new QWidget;
+    m_canvas->setObjectName(QStringLiteral("layoutMapCanvas"));
+    m_canvas->setMouseTracking(true);
+    m_canvas->installEventFilter(this);
+    setWidget(m_canvas);
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The map is as wide as the window makes it; it never widens the window.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // The list is the keyboard's place; the map answers the pointer only.
+    setFocusPolicy(Qt::NoFocus);
+    Rebuild();
+}
+
+void LayoutMapWidget::SetTable(const PitTable& table, std::shared_ptr<const RowFindings> findings) {
+    m_table = &table;
+    m_findings = std::move(findings);
+    m_state.hover.reset();
+    m_stale = true;
+    if (isVisible()) Rebuild();
+}
+
+void LayoutMapWidget::SetSelectedRows(std::set<std::size_t> rows) {
+    if (rows == m_state.selected) return;
+    m_state.selected = std::move(rows);
+    m_canvas->update();
+}
+
+void LayoutMapWidget::showEvent(QShowEvent* event) {
+    QScrollArea::showEvent(event);
+    if (m_stale) Rebuild();
+}
+
+void LayoutMapWidget::Rebuild() {
+    const double width = std::max(1, m_canvas->width());
+    const MapMetrics metrics = MapMetricsFor(font(), width);
+    if (m_table == nullptr) {
+        m_scene = BuildLayoutScene(PitTable{}, metrics, {});
+    } else {
+        std::span<const Finding> findings;
+        if (m_findings) findings = m_findings->All();
+        m_scene = BuildLayoutScene(*m_table, metrics, findings);
+    }
+    m_stale = false;
+    FitHeight();
+    m_canvas->update();
+}
+
+void LayoutMapWidget::FitHeight() {
+    const int scene_height = static_cast<int>(std::ceil(m_scene.height));
+    m_canvas->setMinimumHeight(scene_height);
+    setFixedHeight(std::min(scene_height, kMaxHeight) + 2 * frameWidth());
+}
+
+void LayoutMapWidget::Hover(const QPointF& at) {
+    std::optional<std::size_t> row = RowAt(m_scene, at.x(), at.y());
+    if (row == m_state.hover) return;
+    m_state.hover = row;
+    m_canvas->update();
+}
+
+bool LayoutMapWidget::ShowToolTip(const QPoint& at, const QPoint& global) {
+    QString text;
+    if (m_table != nullptr) {
+        // Everything under the pointer, topmost first: an overlap band and
+        // the partition below it, or a marker and the gap around it.
+        for (const MapItem* item : ItemsAt(m_scene, at.x(), at.y())) {
+            if (!text.isEmpty()) text += QStringLiteral("\n\n");
+            text += Text(DescribeItem(*item, *m_table));
+        }
+    }
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        return false;
+    }
+    QToolTip::showText(global, text, m_canvas);
+    return true;
+}
+
+bool LayoutMapWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_canvas) return QScrollArea::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::Paint: {
+            QPainter painter(m_canvas);
+            painter.fillRect(m_canvas->rect(), m_canvas->palette().brush(QPalette::Window));
+            painter.setFont(font());
+            PaintLayoutScene(painter, m_scene, m_canvas->palette(), m_state);
+            return true;
+        }
+        case QEvent::Resize: {
+            const auto* resize = static_cast<QResizeEvent*>(event);
+            if (resize->size().width() != resize->oldSize().width()) {
+                m_stale = true;
+                if (isVisible()) Rebuild();
+            }
+            break;
+        }
+        case QEvent::MouseMove:
+            Hover(static_cast<QMouseEvent*>(event)->position());
+            break;
+        case QEvent::Leave:
+            if (m_state.hover) {
+                m_state.hover.reset();
+                m_canvas->update();
+            }
+            break;
+        case QEvent::MouseButtonPress: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton) break;
+            const QPointF at = mouse->position();
+            for (const MapItem* item : ItemsAt(m_scene, at.x(), at.y())) {
+                if (item->kind == MapItemKind::Partition || item->kind == MapItemKind::ZeroLength) {
+                    emit RowsClicked(item->rows);
+                    return true;
+                }
+            }
+            break;
+        }
+        case QEvent::ToolTip: {
+            const auto* help = static_cast<QHelpEvent*>(event);
+            ShowToolTip(help->pos(), help->globalPos());
+            return true;
+        }
+        default:
+            break;
+    }
+    return QScrollArea::eventFilter(watched, event);
+}

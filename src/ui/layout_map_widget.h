@@ -1,0 +1,61 @@
+// The layout map in the window: the table's scene (layout/layout_scene.h)
+// drawn by the one layout painter, as wide as the widget, as tall as the
+// scene up to kMaxHeight (a taller scene scrolls). The pointer over a
+// partition outlines it and shows its name, offset, length and size; a
+// click on a partition tells which rows it stands for; selected rows are
+// drawn in the highlight colour.
+#pragma once
+
+#include <QScrollArea>
+#include <cstddef>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "draw/layout_painter.h"
+#include "layout/layout_scene.h"
+
+class RowFindings;
+
+class LayoutMapWidget : public QScrollArea {
+    Q_OBJECT
+public:
+    // The most the map takes of the window's height.
+    static constexpr int kMaxHeight = 240;
+
+    explicit LayoutMapWidget(QWidget* parent = nullptr);
+
+    // Shows `table` with the layout check's `findings` (null: none). The
+    // table is read again on every rebuild and tooltip, so it must live
+    // as long as the widget or until the next call.
+    void SetTable(const PitTable& table, std::shared_ptr<const RowFindings> findings);
+    void SetSelectedRows(std::set<std::size_t> rows);
+
+    // The scene as drawn (rebuilt when the table or the width changes, and
+    // only while the widget is shown), the paint state, and the widget it is
+    // drawn on: scene coordinates are its coordinates.
+    const LayoutScene& Scene() const { return m_scene; }
+    const MapPaintState& PaintState() const { return m_state; }
+    QWidget* Canvas() const { return m_canvas; }
+
+signals:
+    // A click on a partition or on a zero-length marker: the rows it stands for.
+    void RowsClicked(const std::vector<std::size_t>& rows);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Rebuild();
+    void FitHeight();
+    void Hover(const QPointF& at);
+    bool ShowToolTip(const QPoint& at, const QPoint& global);
+
+    QWidget* m_canvas = nullptr;
+    const PitTable* m_table = nullptr;
+    std::shared_ptr<const RowFindings> m_findings;
+    LayoutScene m_scene;
+    MapPaintState m_state;
+    bool m_stale = true;  // the table or the width changed while hidden
+};

@@ -1,0 +1,325 @@
+// The layout map in the window: the scene it shows for a table of two devices
+// with a gap, an overlap and a zero-length row, a click selecting the row,
+// the list's selection and the pointer shown on the map, the map following an
+// edit and its undo, edit mode, and hiding it remembered in the settings file.
+#include <QCheckBox>
+#include <QHelpEvent>
+#include <QItemSelectionModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolTip>
+#include <QUndoStack>
+
+#include "draw/layout_painter.h"
+#include "layout/row_findings.h"
+#include "layout_map_widget.h"
+#include "main_dialog.h"
+#include "pit_document.h"
+#include "render/list_cells.h"
+#include "settings/layout_map_setting.h"
+#include "small_tables.h"
+#include "window_test_helpers.h"
+
+namespace {
+
+using fixtures::Entry;
+using fixtures::kEmmc;
+using fixtures::kSpi;
+
+// eMMC: BOOT, a gap of 100 blocks, DATA overlapped by EXTRA over blocks
+// 400..499, EMPTY of no blocks; SPI: two partitions end to end.
+PitTable MapTable() {
+    return fixtures::TableOf({
+        Entry("BOOT", 1, 0, 100),
+        Entry("DATA", 2, 200, 300),
+        Entry("EXTRA", 3, 400, 200),
+        Entry("EMPTY", 4, 600, 0),
+        Entry("SPI0", 5, 0, 50, kSpi),
+        Entry("SPI1", 6, 50, 50, kSpi),
+    });
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+struct Window {
+    QTemporaryDir dir;
+    std::unique_ptr<Cvarn_pit_viewerDlg> dialog;
+
+    Window() { Open(); }
+    void Open() {
+        dialog = std::make_unique<Cvarn_pit_viewerDlg>(
+            Bytes(Settings()),
+            std::make_unique<ScriptedChooser>(std::make_shared<ScriptedChooser::Answers>()));
+    }
+    QString Settings() const { return dir.filePath("varn_pit_viewer.ini"); }
+    void Load(const PitTable& table) {
+        const QString file = dir.filePath("map.pit");
+        WritePit(file, table);
+        QVERIFY(dialog->LoadPitFile(Bytes(file)).ok);
+    }
+    void Show() {
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    }
+    LayoutMapWidget* Map() const { return dialog->findChild<LayoutMapWidget*>("layoutMap"); }
+    QCheckBox* MapBox() const { return dialog->findChild<QCheckBox*>("mapBox"); }
+    QTableView* List() const { return dialog->findChild<QTableView*>("partitionList"); }
+    std::vector<int> SelectedRows() const {
+        std::vector<int> rows;
+        for (const QModelIndex& index : List()->selectionModel()->selectedRows())
+            rows.push_back(index.row());
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    // The centre of the block or marker of `row`, in the map's coordinates.
+    QPoint CentreOf(std::size_t row) const {
+        const MapItem* item = ItemOfRow(Map()->Scene(), row);
+        if (item == nullptr) qFatal("row %zu is not on the map", row);
+        return QPoint(int(item->rect.x + item->rect.width / 2),
+                      int(item->rect.y + item->rect.height / 2));
+    }
+};
+
+// The scene's items of one strip, as "kind first..end rows" texts.
+QStringList ItemTexts(const MapStrip& strip) {
+    QStringList texts;
+    for (const MapItem& item : strip.items) {
+        QString rows;
+        for (const std::size_t row : item.rows) rows += QString::number(row);
+        const char* kind = item.kind == MapItemKind::Gap         ? "gap"
+                           : item.kind == MapItemKind::Partition ? "partition"
+                           : item.kind == MapItemKind::Overlap   ? "overlap"
+                                                                 : "marker";
+        texts << QStringLiteral("%1 %2..%3 %4")
+                     .arg(QLatin1String(kind))
+                     .arg(item.first_block)
+                     .arg(item.end_block)
+                     .arg(rows);
+    }
+    return texts;
+}
+
+}  // namespace
+
+class LayoutMapViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void showsTheScene();
+    void clickSelectsRow();
+    void selectionAndPointerShown();
+    void followsEditAndUndo();
+    void editModeGreysIt();
+    void hidingIsRemembered();
+};
+
+void LayoutMapViewTest::showsTheScene() {
+    Window w;
+    w.Load(MapTable());
+    w.Show();
+    LayoutMapWidget* map = w.Map();
+    QVERIFY(map != nullptr && map->isVisible());
+    const LayoutScene& scene = map->Scene();
+
+    // As wide as the map, as the core builds it with the check's findings.
+    QCOMPARE(scene.width, double(map->Canvas()->width()));
+    QVERIFY(scene.width > 900);
+    const LayoutScene expected =
+        BuildLayoutScene(w.dialog->Table(), MapMetricsFor(map->font(), scene.width),
+                         w.dialog->LayoutFindings()->All());
+    QCOMPARE(scene.height, expected.height);
+    QCOMPARE(map->height(), int(std::ceil(scene.height)));
+
+    QCOMPARE(scene.strips.size(), std::size_t(2));
+    QCOMPARE(scene.strips[0].device_type, kEmmc);
+    QCOMPARE(ItemTexts(scene.strips[0]),
+             (QStringList{"gap 100..200 ", "partition 0..100 0", "partition 200..500 1",
+                          "partition 400..600 2", "overlap 400..500 12", "marker 600..600 3"}));
+    QCOMPARE(scene.strips[0].lanes, std::size_t(2));  // EXTRA below DATA
+    QCOMPARE(scene.strips[1].device_type, kSpi);
+    QCOMPARE(ItemTexts(scene.strips[1]), (QStringList{"partition 0..50 4", "partition 50..100 5"}));
+    // The check's overlap error is said under the eMMC strip.
+    QCOMPARE(scene.strips[0].notes.size(), std::size_t(1));
+    QVERIFY(QString::fromStdU16String(scene.strips[0].notes[0]).startsWith("overlap: "));
+    for (std::size_t s = 0; s < 2; ++s) {
+        QCOMPARE(scene.strips[s].bar.width, expected.strips[s].bar.width);
+        QCOMPARE(scene.strips[s].items.size(), expected.strips[s].items.size());
+        for (std::size_t i = 0; i < scene.strips[s].items.size(); ++i) {
+            QCOMPARE(scene.strips[s].items[i].rect.x, expected.strips[s].items[i].rect.x);
+            QCOMPARE(scene.strips[s].items[i].rect.width, expected.strips[s].items[i].rect.width);
+        }
+    }
+    // The gap is a gap: wider than its minimum, in proportion to its 100 blocks.
+    const MapItem& gap = scene.strips[0].items[0];
+    QVERIFY(gap.rect.width > scene.metrics.min_gap);
+}
+
+void LayoutMapViewTest::clickSelectsRow() {
+    Window w;
+    w.Load(MapTable());
+    w.Show();
+    QWidget* canvas = w.Map()->Canvas();
+
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, w.CentreOf(0));
+    QCOMPARE(w.SelectedRows(), std::vector<int>{0});
+    QCOMPARE(w.List()->currentIndex().row(), 0);
+    QVERIFY(w.List()->hasFocus());
+
+    // EXTRA in the second lane, under the overlap band: the partition is chosen.
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, w.CentreOf(2));
+    QCOMPARE(w.SelectedRows(), std::vector<int>{2});
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, w.CentreOf(5));
+    QCOMPARE(w.SelectedRows(), std::vector<int>{5});
+    // The zero-length marker is hit beside its line, too.
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, w.CentreOf(3) + QPoint(2, 0));
+    QCOMPARE(w.SelectedRows(), std::vector<int>{3});
+
+    // A gap selects nothing and keeps the selection.
+    const MapItem& gap = w.Map()->Scene().strips[0].items[0];
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(int(gap.rect.x + gap.rect.width / 2), int(gap.rect.y + 5)));
+    QCOMPARE(w.SelectedRows(), std::vector<int>{3});
+
+    // A row far down the list is scrolled to.
+    std::vector<PitItem> rows;
+    for (uint32_t i = 0; i < 200; ++i)
+        rows.push_back(Entry("P" + std::to_string(i), i + 1, i * 2048, 2048));
+    w.Load(fixtures::TableOf(rows));
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, w.CentreOf(199));
+    QCOMPARE(w.SelectedRows(), std::vector<int>{199});
+    QVERIFY(w.List()->viewport()->rect().intersects(
+        w.List()->visualRect(w.List()->model()->index(199, 0))));
+}
+
+void LayoutMapViewTest::selectionAndPointerShown() {
+    Window w;
+    w.Load(MapTable());
+    w.Show();
+    LayoutMapWidget* map = w.Map();
+    QItemSelectionModel* selection = w.List()->selectionModel();
+    const auto model = w.List()->model();
+    selection->select(model->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection->select(model->index(4, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QCOMPARE(map->PaintState().selected, (std::set<std::size_t>{1, 4}));
+
+    // Drawn in the highlight colour: a point inside SPI0's block, off its label.
+    const MapItem* spi0 = ItemOfRow(map->Scene(), 4);
+    const QPoint inside(int(spi0->rect.x) + 3, int(spi0->rect.y) + 3);
+    const QColor highlight = map->Canvas()->palette().color(QPalette::Highlight);
+    QCOMPARE(map->Canvas()->grab().toImage().pixelColor(inside * map->devicePixelRatioF()),
+             highlight);
+    selection->clearSelection();
+    QCOMPARE(map->PaintState().selected, std::set<std::size_t>{});
+    QVERIFY(map->Canvas()->grab().toImage().pixelColor(inside * map->devicePixelRatioF()) !=
+            highlight);
+
+    // The pointer over BOOT: outlined, and its tooltip says what it is.
+    QTest::mouseMove(map->Canvas(), w.CentreOf(0));
+    QTRY_COMPARE(map->PaintState().hover, std::optional<std::size_t>(0));
+    QHelpEvent help(QEvent::ToolTip, w.CentreOf(0), map->Canvas()->mapToGlobal(w.CentreOf(0)));
+    QApplication::sendEvent(map->Canvas(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(
+        QToolTip::text(),
+        QStringLiteral("\"BOOT\" (row 0)\noffset 0 (0.00 MB)\nlength 100 blocks\nsize 0.05 MB"));
+    // Over the overlap band: the band first, then the partition under it.
+    const MapItem& overlap = map->Scene().strips[0].items[4];
+    const QPoint band(int(overlap.rect.x + overlap.rect.width / 2), int(overlap.rect.y + 4));
+    QHelpEvent over(QEvent::ToolTip, band, map->Canvas()->mapToGlobal(band));
+    QApplication::sendEvent(map->Canvas(), &over);
+    QTRY_VERIFY(
+        QToolTip::text().startsWith("overlap: \"DATA\" (row 1) and \"EXTRA\" (row 2) share"));
+    QVERIFY(QToolTip::text().contains("\n\n\"DATA\" (row 1)\noffset 200"));
+    QToolTip::hideText();
+}
+
+void LayoutMapViewTest::followsEditAndUndo() {
+    Window w;
+    w.Load(MapTable());
+    w.Show();
+    LayoutMapWidget* map = w.Map();
+    QAbstractItemModel* model = w.List()->model();
+    const auto end_of = [&](std::size_t row) { return ItemOfRow(map->Scene(), row)->end_block; };
+
+    // BOOT grown into DATA: a second overlap band, and no gap left.
+    QVERIFY(model->setData(model->index(0, kColBlkLength), QStringLiteral("250"), Qt::EditRole));
+    QCOMPARE(end_of(0), uint64_t(250));
+    QCOMPARE(ItemTexts(map->Scene().strips[0]).filter("overlap").size(), 2);
+    QCOMPARE(ItemTexts(map->Scene().strips[0]).filter("gap").size(), 0);
+    QCOMPARE(map->Scene().strips[0].notes.size(), std::size_t(2));
+
+    w.dialog->Document().UndoStack().undo();
+    QCOMPARE(end_of(0), uint64_t(100));
+    QCOMPARE(ItemTexts(map->Scene().strips[0]).filter("gap").size(), 1);
+
+    // A row deleted: the map loses it; undone, it comes back selected.
+    w.List()->selectRow(5);
+    w.dialog->findChild<QAction*>("deleteAction")->trigger();
+    QCOMPARE(ItemTexts(map->Scene().strips[1]), QStringList{"partition 0..50 4"});
+    w.dialog->Document().UndoStack().undo();
+    QCOMPARE(ItemTexts(map->Scene().strips[1]).size(), 2);
+    QCOMPARE(map->PaintState().selected, std::set<std::size_t>{5});
+}
+
+void LayoutMapViewTest::editModeGreysIt() {
+    Window w;
+    w.Load(MapTable());
+    w.Show();
+    w.dialog->OnEditMode();
+    QVERIFY(w.Map()->isVisible());
+    QVERIFY(!w.Map()->isEnabled());  // the table as applied, not the text being edited
+    QVERIFY(w.MapBox()->isEnabled());
+    BoxAnswerer no(QMessageBox::No);  // "Update list?": leave without applying
+    w.dialog->OnEditMode();
+    QVERIFY(!w.dialog->InEditMode());
+    QVERIFY(w.Map()->isEnabled());
+}
+
+void LayoutMapViewTest::hidingIsRemembered() {
+    Window w;
+    // Other sections, with their odd bytes, stay exactly as they are.
+    const QByteArray before =
+        "; kept\r\n[RECENT]\r\nFILE_0=/tmp/a b.pit \r\n\r\n[FILE_DIALOGS]\r\nPIT_FOLDER=/tmp\r\n"
+        "[LAYOUT_MAP]\r\n";
+    WriteAll(w.Settings(), before);
+    w.Open();
+    QVERIFY(w.MapBox()->isChecked());  // no value: shown
+    QCOMPARE(w.MapBox()->text(), QStringLiteral("Ma&p"));
+    w.Load(MapTable());
+    const QByteArray loaded = ReadAll(w.Settings());  // the recent list was written
+    w.Show();
+    QVERIFY(w.Map()->isVisible());
+    const int shown_height = w.dialog->height();
+
+    QTest::mouseClick(w.MapBox(), Qt::LeftButton);
+    QVERIFY(!w.MapBox()->isChecked());
+    QVERIFY(!w.Map()->isVisible());
+    QTRY_VERIFY(w.dialog->height() < shown_height);  // the room goes to nobody else
+    QCOMPARE(ReadAll(w.Settings()), loaded + "visible=0\r\n");
+    QCOMPARE(LoadLayoutMapVisible(Bytes(w.Settings())), false);
+
+    // A new window with the same settings file starts without the map.
+    w.Open();
+    w.Show();
+    QVERIFY(!w.MapBox()->isChecked());
+    QVERIFY(!w.Map()->isVisible());
+    // Shown again: it is built for the table it missed while hidden.
+    w.Load(MapTable());
+    QTest::mouseClick(w.MapBox(), Qt::LeftButton);
+    QVERIFY(w.Map()->isVisible());
+    QCOMPARE(w.Map()->Scene().strips.size(), std::size_t(2));
+    QCOMPARE(ReadAll(w.Settings()), loaded + "visible=1\r\n");
+}
+
+QTEST_MAIN(LayoutMapViewTest)
+#include "layout_map_view_test.moc"
