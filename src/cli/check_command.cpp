@@ -117,7 +117,7 @@ std::string JsonReport(const std::vector<Finding>& findings) {
 }  // namespace
 
 int RunCheck(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-             std::ostream& err) {
+             std::ostream& err, OutputTarget target) {
     CheckOptions options;
     if (const std::string error = ParseCheckArgs(args, options); !error.empty()) {
         return UsageFailure(err, error);
@@ -128,8 +128,9 @@ int RunCheck(const std::vector<std::string>& args, std::istream& in, std::ostrea
     }
     const std::vector<Finding> findings =
         CheckLayout(table.Header(), table.Rows(), options.capacities);
-    const int written =
-        WriteOutput(out, err, options.json ? JsonReport(findings) : TextReport(findings));
+    const int written = options.json
+                            ? WriteOutput(out, err, JsonReport(findings))
+                            : WriteReadableOutput(out, err, TextReport(findings), target);
     if (written != kExitOk) return written;
     return CountFindings(findings).errors > 0 ? kExitNo : kExitOk;
 }

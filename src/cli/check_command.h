@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_run.h"
+
 // `args` starts with "check". Exit status 0 when no finding is an error, 3
 // when one is, 1 when the file cannot be read, 2 for a usage error.
 int RunCheck(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-             std::ostream& err);
+             std::ostream& err, OutputTarget target);

@@ -11,6 +11,7 @@
 #include "cli/json_command.h"
 #include "cli/layout_command.h"
 #include "cli/shell_quote.h"
+#include "cli/terminal_text.h"
 #include "core/input_file.h"
 #include "core/pit_file.h"
 #include "core/text_codec.h"
@@ -114,12 +115,13 @@ int RunImport(const CliOptions& options, std::istream& in, std::ostream& err) {
 }
 
 // The header line needs the 28 bytes of the header, not the records.
-int RunHeader(const CliOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
+int RunHeader(const CliOptions& options, std::istream& in, std::ostream& out, std::ostream& err,
+              OutputTarget target) {
     PitHdr header;
     if (FileResult loaded = LoadHeader(options.input, in, header); !loaded) {
         return Fail(err, ShownName(options.input), loaded.reason);
     }
-    return WriteResult(out, err, ToUtf8(HeaderLineText(header)) + "\n");
+    return WriteReadableOutput(out, err, ToUtf8(HeaderLineText(header)) + "\n", target);
 }
 
 int RunMemmap(const PitTable& table, const CliOptions& options, std::ostream& err) {
@@ -153,9 +155,9 @@ std::string XmlText(const PitTable& table, const std::vector<std::size_t>& rows)
 }
 
 int RunCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-               std::ostream& err) {
-    if (!args.empty() && args[0] == "diff") return RunDiff(args, in, out, err);
-    if (!args.empty() && args[0] == "check") return RunCheck(args, in, out, err);
+               std::ostream& err, OutputTarget target) {
+    if (!args.empty() && args[0] == "diff") return RunDiff(args, in, out, err, target);
+    if (!args.empty() && args[0] == "check") return RunCheck(args, in, out, err, target);
     if (!args.empty() && args[0] == "json") return RunJson(args, in, out, err);
     if (!args.empty() && args[0] == "layout") return RunLayout(args, in, out, err);
     const CliParse parse = ParseCommandLine(args);
@@ -169,7 +171,7 @@ int RunCommand(const std::vector<std::string>& args, std::istream& in, std::ostr
         case CliCommand::Import:
             return RunImport(options, in, err);
         case CliCommand::Header:
-            return RunHeader(options, in, out, err);
+            return RunHeader(options, in, out, err, target);
         default:
             break;
     }
@@ -193,11 +195,12 @@ int RunCommand(const std::vector<std::string>& args, std::istream& in, std::ostr
     const NumberFormat format{options.hex, options.mb};
     switch (options.command) {
         case CliCommand::List:
-            return WriteResult(out, err, ListText(table, format));
+            return WriteReadableOutput(out, err, ListText(table, format), target);
         case CliCommand::Text:
-            return WriteResult(out, err, ToUtf8(MakeTextTable(table, rows, format)));
+            return WriteReadableOutput(out, err, ToUtf8(MakeTextTable(table, rows, format)),
+                                       target);
         case CliCommand::Xml:
-            return WriteResult(out, err, XmlText(table, rows));
+            return WriteReadableOutput(out, err, XmlText(table, rows), target);
         case CliCommand::Memmap:
             return RunMemmap(table, options, err);
         default:
@@ -223,13 +226,18 @@ int WriteOutput(std::ostream& out, std::ostream& err, const std::string& text) {
     return WriteResult(out, err, text);
 }
 
+int WriteReadableOutput(std::ostream& out, std::ostream& err, const std::string& text,
+                        OutputTarget target) {
+    return WriteResult(out, err, target == OutputTarget::Terminal ? ShowControlsVisibly(text) : text);
+}
+
 int RunVarnPit(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-               std::ostream& err) {
+               std::ostream& err, OutputTarget target) {
     // Running out of memory anywhere ends the command as any failure does:
     // one line naming the file, status 1, nothing on standard output. What
     // the command held is freed by then, so the message has room.
     try {
-        return RunCommand(args, in, out, err);
+        return RunCommand(args, in, out, err, target);
     } catch (const std::bad_alloc&) {
         const std::string reason = std::strerror(ENOMEM);
         const CliParse parse = ParseCommandLine(args);

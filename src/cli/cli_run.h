@@ -15,10 +15,15 @@ inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNo = 3;  // done, and the answer is no (a difference found)
 
+// Where standard output goes. On a terminal, the reports meant for people
+// (header, list, text, xml, and check and diff without --json) show control
+// characters as escapes (terminal_text.h); elsewhere they stay byte for byte.
+enum class OutputTarget { Pipe, Terminal };
+
 // Runs one command. Standard output gets the whole result or nothing: it is
 // written only once the command has succeeded.
 int RunVarnPit(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-               std::ostream& err);
+               std::ostream& err, OutputTarget target = OutputTarget::Pipe);
 
 // Shared with the commands kept in files of their own.
 
@@ -32,3 +37,7 @@ int FailWith(std::ostream& err, const std::string& name, const std::string& reas
 int UsageFailure(std::ostream& err, const std::string& reason);
 // Writes the whole result at once; returns kExitOk or, when the write fails, kExitFailure.
 int WriteOutput(std::ostream& out, std::ostream& err, const std::string& text);
+// WriteOutput for a report meant for people: on a terminal, control
+// characters are shown as escapes.
+int WriteReadableOutput(std::ostream& out, std::ostream& err, const std::string& text,
+                        OutputTarget target);

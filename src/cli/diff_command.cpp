@@ -33,7 +33,7 @@ std::string ParseDiffArgs(const std::vector<std::string>& args, DiffOptions& opt
 }  // namespace
 
 int RunDiff(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-            std::ostream& err) {
+            std::ostream& err, OutputTarget target) {
     DiffOptions options;
     if (const std::string error = ParseDiffArgs(args, options); !error.empty()) {
         return UsageFailure(err, error);
@@ -44,9 +44,10 @@ int RunDiff(const std::vector<std::string>& args, std::istream& in, std::ostream
         if (!loaded) return FailWith(err, InputName(options.inputs[i]), loaded.reason);
     }
     const TableDiff diff = CompareTables(tables[0], tables[1]);
-    const std::string report = options.json ? DiffReportJson(diff, tables[0], tables[1])
-                                            : DiffReportText(diff, tables[0], tables[1]);
-    const int written = WriteOutput(out, err, report);
+    const int written =
+        options.json
+            ? WriteOutput(out, err, DiffReportJson(diff, tables[0], tables[1]))
+            : WriteReadableOutput(out, err, DiffReportText(diff, tables[0], tables[1]), target);
     if (written != kExitOk) return written;
     return diff.Same() ? kExitOk : kExitNo;
 }

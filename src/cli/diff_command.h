@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_run.h"
+
 // `args` starts with "diff". Exit status 0 when the tables are the same, 3
 // when they differ, 1 when a file cannot be read, 2 for a usage error.
 int RunDiff(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-            std::ostream& err);
+            std::ostream& err, OutputTarget target);

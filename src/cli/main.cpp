@@ -15,5 +15,6 @@ int main(int argc, char** argv) {
     // Standard input unbuffered: each command reads only the bytes it needs.
     DescriptorInput stdin_buffer(STDIN_FILENO);
     std::istream in(&stdin_buffer);
-    return RunVarnPit(args, in, std::cout, std::cerr);
+    const OutputTarget target = isatty(STDOUT_FILENO) ? OutputTarget::Terminal : OutputTarget::Pipe;
+    return RunVarnPit(args, in, std::cout, std::cerr, target);
 }
