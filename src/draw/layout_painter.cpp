@@ -6,6 +6,8 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -23,14 +25,51 @@ QRectF Inner(const QRectF& rect, double pen) {
     return rect.adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2);
 }
 
+// Ranges this narrow are drawn once per pixel column: a table of many
+// thousand partitions puts hundreds in one column, and drawing each of them
+// would only paint the same pixels again.
+constexpr double kSliver = 2;
+
+// The pixel columns of one lane (or of the whole bar) already painted by a
+// sliver, so that later slivers on the same columns are left out.
+class Columns {
+public:
+    Columns(double left, double width)
+        : m_left(static_cast<long>(std::floor(left))),
+          m_done(static_cast<std::size_t>(std::max(0.0, std::ceil(width))) + 2, false) {}
+
+    // True when every column of `rect` was painted; otherwise marks them.
+    bool Painted(const QRectF& rect) {
+        const long first = static_cast<long>(rect.left()) - m_left;
+        const long end = static_cast<long>(rect.right()) - m_left;
+        if (first < 0 || end > static_cast<long>(m_done.size())) return false;
+        bool all = true;
+        for (long x = first; x < end; ++x) {
+            if (!m_done[static_cast<std::size_t>(x)]) {
+                all = false;
+                m_done[static_cast<std::size_t>(x)] = true;
+            }
+        }
+        return all;
+    }
+
+private:
+    long m_left;
+    std::vector<bool> m_done;
+};
+
 bool Contains(const std::set<std::size_t>& rows, const MapItem& item) {
     return std::any_of(item.rows.begin(), item.rows.end(),
                        [&](std::size_t row) { return rows.count(row) > 0; });
 }
 
-void DrawLabel(QPainter& p, const QRectF& rect, const QString& text, const QColor& colour) {
+void DrawLabel(QPainter& p, const QRectF& rect, const std::u16string& label, const QColor& colour) {
+    // No text fits in a block narrower than one narrow character: the label
+    // is not even made.
     const QFontMetricsF metrics(p.font());
-    if (text.isEmpty() || metrics.horizontalAdvance(text) > rect.width() - 6) return;
+    if (label.empty() || rect.width() - 6 < metrics.horizontalAdvance(QLatin1Char('i'))) return;
+    const QString text = ToQString(label);
+    if (metrics.horizontalAdvance(text) > rect.width() - 6) return;
     p.setPen(colour);
     p.drawText(rect, Qt::AlignCenter, text);
 }
@@ -41,7 +80,7 @@ void DrawGap(QPainter& p, const MapItem& item, const QPalette& palette) {
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     p.drawRect(Inner(rect, 1));
-    DrawLabel(p, rect, QStringLiteral("unused"), palette.color(QPalette::PlaceholderText));
+    DrawLabel(p, rect, u"unused", palette.color(QPalette::PlaceholderText));
 }
 
 void DrawPartition(QPainter& p, const MapItem& item, const QPalette& palette,
@@ -59,7 +98,7 @@ void DrawPartition(QPainter& p, const MapItem& item, const QPalette& palette,
             QPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Highlight), 2));
         p.drawRect(Inner(rect, 2).adjusted(1, 1, -1, -1));
     }
-    DrawLabel(p, rect, ToQString(item.label),
+    DrawLabel(p, rect, item.label,
               palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
 }
 
@@ -110,8 +149,20 @@ void DrawMarker(QPainter& p, const MapItem& item, const QPalette& palette,
     p.fillPath(arrow, ink);
 }
 
+// True when `item` is a sliver whose columns are painted already. Selected
+// and hovered partitions are always drawn, so they show however narrow.
+bool Redundant(const MapItem& item, const MapPaintState& state, Columns& columns) {
+    const QRectF rect = Snapped(item.rect);
+    if (rect.width() > kSliver) return false;
+    if (item.kind == MapItemKind::Partition || item.kind == MapItemKind::ZeroLength) {
+        if (Contains(state.selected, item)) return false;
+        if (state.hover && Contains({*state.hover}, item)) return false;
+    }
+    return columns.Painted(rect);
+}
+
 void DrawStrip(QPainter& p, const MapStrip& strip, const MapMetrics& m, const QPalette& palette,
-               const MapPaintState& state) {
+               const MapPaintState& state, const std::optional<QRectF>& clip) {
     const QFontMetricsF metrics(p.font());
     const QColor text = palette.color(QPalette::WindowText);
     p.setPen(text);
@@ -119,14 +170,38 @@ void DrawStrip(QPainter& p, const MapStrip& strip, const MapMetrics& m, const QP
     p.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter,
                metrics.elidedText(ToQString(strip.caption), Qt::ElideRight, caption.width()));
 
+    // Painted columns: one set per lane for partitions, one each for the gaps,
+    // the overlap bands and the markers, which span the whole bar.
+    std::vector<Columns> lanes(strip.lanes, Columns(strip.bar.x, strip.bar.width));
+    Columns gaps(strip.bar.x, strip.bar.width);
+    Columns overlaps(strip.bar.x, strip.bar.width);
+    Columns markers(strip.bar.x, strip.bar.width);
+    const auto columns_of = [&](const MapItem& item) -> Columns& {
+        switch (item.kind) {
+            case MapItemKind::Gap:
+                return gaps;
+            case MapItemKind::Partition:
+                return lanes[std::min(item.lane, lanes.size() - 1)];
+            case MapItemKind::Overlap:
+                return overlaps;
+            case MapItemKind::ZeroLength:
+                break;
+        }
+        return markers;
+    };
+
     std::size_t partitions = 0;
     for (const MapItem& item : strip.items) {
+        const bool odd = item.kind == MapItemKind::Partition && partitions++ % 2 == 1;
+        // A marker reaches a few pixels beyond its line.
+        if (clip && !clip->intersects(Snapped(item.rect).adjusted(-5, 0, 5, 0))) continue;
+        if (Redundant(item, state, columns_of(item))) continue;
         switch (item.kind) {
             case MapItemKind::Gap:
                 DrawGap(p, item, palette);
                 break;
             case MapItemKind::Partition:
-                DrawPartition(p, item, palette, state, partitions++ % 2 == 1);
+                DrawPartition(p, item, palette, state, odd);
                 break;
             case MapItemKind::Overlap:
                 DrawOverlap(p, item, palette);
@@ -171,6 +246,16 @@ void PaintLayoutScene(QPainter& painter, const LayoutScene& scene, const QPalett
         painter.drawText(QRectF(m.margin, m.margin, scene.width - 2 * m.margin, m.caption_height),
                          Qt::AlignLeft | Qt::AlignVCenter, ToQString(scene.empty_text));
     }
-    for (const MapStrip& strip : scene.strips) DrawStrip(painter, strip, m, palette, state);
+    // Only what the painter's clip shows is drawn (a widget repainting the
+    // block under the pointer).
+    std::optional<QRectF> clip;
+    if (painter.hasClipping()) clip = painter.clipBoundingRect();
+    for (const MapStrip& strip : scene.strips) {
+        if (clip && !clip->intersects(
+                        QRectF(strip.rect.x, strip.rect.y, strip.rect.width, strip.rect.height))) {
+            continue;
+        }
+        DrawStrip(painter, strip, m, palette, state, clip);
+    }
     painter.restore();
 }

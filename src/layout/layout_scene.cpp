@@ -123,36 +123,74 @@ MapStrip BuildStrip(const PitTable& table, uint32_t device, const DeviceRows& ro
     strip.device_type = device;
 
     // Every offset and end splits the device into elementary ranges, each used
-    // by the same partitions throughout.
-    std::vector<uint64_t> bounds;
-    for (const std::size_t row : rows.ranged) {
-        bounds.push_back(table.Row(row).offset);
-        bounds.push_back(EndOf(table.Row(row)));
-    }
-    for (const std::size_t row : rows.zero) bounds.push_back(table.Row(row).offset);
-    std::sort(bounds.begin(), bounds.end());
-    bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
-    const auto index_of = [&](uint64_t block) {
-        return static_cast<std::size_t>(std::lower_bound(bounds.begin(), bounds.end(), block) -
-                                        bounds.begin());
+    // by the same partitions throughout. Each offset and end is sorted once
+    // with what it belongs to, so its bound's index is known without a search:
+    // event 2k is the offset of rows.ranged[k], 2k + 1 its end, and
+    // 2 * ranged + j the offset of rows.zero[j].
+    struct Event {
+        uint64_t block;
+        std::size_t who;
+        bool operator<(const Event& other) const { return block < other.block; }
     };
+    const std::size_t ranged_count = rows.ranged.size();
+    std::vector<Event> events;
+    events.reserve(2 * ranged_count + rows.zero.size());
+    for (std::size_t k = 0; k < ranged_count; ++k) {
+        events.push_back({table.Row(rows.ranged[k]).offset, 2 * k});
+        events.push_back({EndOf(table.Row(rows.ranged[k])), 2 * k + 1});
+    }
+    for (std::size_t j = 0; j < rows.zero.size(); ++j)
+        events.push_back({table.Row(rows.zero[j]).offset, 2 * ranged_count + j});
+    std::sort(events.begin(), events.end());
+    std::vector<uint64_t> bounds;
+    std::vector<std::size_t> bound_of(events.size());  // by event
+    for (const Event& event : events) {
+        if (bounds.empty() || bounds.back() != event.block) bounds.push_back(event.block);
+        bound_of[event.who] = bounds.size() - 1;
+    }
+    events = {};
     const std::size_t ranges = bounds.size() - 1;
     strip.first_block = bounds.front();
     strip.end_block = bounds.back();
 
     // Which partitions use each elementary range: a sweep over the bounds.
-    std::vector<std::vector<std::size_t>> starts(bounds.size());
-    std::vector<std::vector<std::size_t>> ends(bounds.size());
-    for (const std::size_t row : rows.ranged) {
-        starts[index_of(table.Row(row).offset)].push_back(row);
-        ends[index_of(EndOf(table.Row(row)))].push_back(row);
+    // The rows starting and ending at each bound, grouped by bound in one
+    // array each (a counting sort): rows starting at bound i are
+    // start_rows[start_at[i] .. start_at[i + 1]).
+    std::vector<std::size_t> start_at(bounds.size() + 1, 0);
+    std::vector<std::size_t> end_at(bounds.size() + 1, 0);
+    for (std::size_t k = 0; k < ranged_count; ++k) {
+        ++start_at[bound_of[2 * k] + 1];
+        ++end_at[bound_of[2 * k + 1] + 1];
     }
+    for (std::size_t i = 0; i < bounds.size(); ++i) {
+        start_at[i + 1] += start_at[i];
+        end_at[i + 1] += end_at[i];
+    }
+    std::vector<std::size_t> start_rows(ranged_count);
+    std::vector<std::size_t> end_rows(ranged_count);
+    {
+        std::vector<std::size_t> next_start(start_at.begin(), start_at.end() - 1);
+        std::vector<std::size_t> next_end(end_at.begin(), end_at.end() - 1);
+        for (std::size_t k = 0; k < ranged_count; ++k) {
+            start_rows[next_start[bound_of[2 * k]]++] = rows.ranged[k];
+            end_rows[next_end[bound_of[2 * k + 1]]++] = rows.ranged[k];
+        }
+    }
+    const auto starts = [&](std::size_t i) {
+        return std::span<const std::size_t>(start_rows.data() + start_at[i],
+                                            start_at[i + 1] - start_at[i]);
+    };
+    const auto ends = [&](std::size_t i) {
+        return std::span<const std::size_t>(end_rows.data() + end_at[i], end_at[i + 1] - end_at[i]);
+    };
     std::vector<std::size_t> users(ranges, 0);
     std::vector<MapItem> overlaps;
+    std::vector<std::pair<std::size_t, std::size_t>> overlap_span;  // bounds of each overlap
     std::set<std::size_t> active;
     for (std::size_t i = 0; i < ranges; ++i) {
-        for (const std::size_t row : ends[i]) active.erase(row);
-        for (const std::size_t row : starts[i]) active.insert(row);
+        for (const std::size_t row : ends(i)) active.erase(row);
+        for (const std::size_t row : starts(i)) active.insert(row);
         users[i] = active.size();
         if (users[i] < 2) continue;
         const bool continues = i > 0 && users[i - 1] >= 2;
@@ -162,11 +200,13 @@ MapStrip BuildStrip(const PitTable& table, uint32_t device, const DeviceRows& ro
             overlap.first_block = bounds[i];
             overlap.rows.assign(active.begin(), active.end());
             overlaps.push_back(std::move(overlap));
+            overlap_span.push_back({i, i + 1});
         } else {
             std::vector<std::size_t>& listed = overlaps.back().rows;
-            listed.insert(listed.end(), starts[i].begin(), starts[i].end());
+            listed.insert(listed.end(), starts(i).begin(), starts(i).end());
         }
         overlaps.back().end_block = bounds[i + 1];
+        overlap_span.back().second = i + 1;
     }
     for (MapItem& overlap : overlaps) {
         std::sort(overlap.rows.begin(), overlap.rows.end());
@@ -221,30 +261,34 @@ MapStrip BuildStrip(const PitTable& table, uint32_t device, const DeviceRows& ro
     strip.bar.y = y + m.caption_height;
     strip.bar.height = static_cast<double>(strip.lanes) * m.lane_height +
                        static_cast<double>(strip.lanes - 1) * m.lane_gap;
-    const auto across = [&](uint64_t first, uint64_t end) {
-        return MapRect{xs[index_of(first)], strip.bar.y, xs[index_of(end)] - xs[index_of(first)],
-                       strip.bar.height};
+    // The rectangle over the bounds `first` to `end` (indices into bounds).
+    const auto across = [&](std::size_t first, std::size_t end) {
+        return MapRect{xs[first], strip.bar.y, xs[end] - xs[first], strip.bar.height};
     };
 
     // Items in drawing order.
+    strip.items.reserve(ranges + overlaps.size() + rows.zero.size());
     std::size_t gaps = 0;
+    std::size_t gap_start = 0;
     for (std::size_t i = 0; i < ranges; ++i) {
         if (users[i] > 0) continue;
         if (i > 0 && users[i - 1] == 0) {  // a marker split the gap: one gap all the same
             MapItem& gap = strip.items.back();
             gap.end_block = bounds[i + 1];
-            gap.rect = across(gap.first_block, gap.end_block);
+            gap.rect = across(gap_start, i + 1);
             continue;
         }
         MapItem gap;
         gap.kind = MapItemKind::Gap;
         gap.first_block = bounds[i];
         gap.end_block = bounds[i + 1];
-        gap.rect = across(gap.first_block, gap.end_block);
+        gap.rect = across(i, i + 1);
+        gap_start = i;
         strip.items.push_back(std::move(gap));
         ++gaps;
     }
-    for (const std::size_t row : rows.ranged) {
+    for (std::size_t k = 0; k < ranged_count; ++k) {
+        const std::size_t row = rows.ranged[k];
         const PitItem& row_item = table.Row(row);
         MapItem item;
         item.kind = MapItemKind::Partition;
@@ -254,7 +298,7 @@ MapStrip BuildStrip(const PitTable& table, uint32_t device, const DeviceRows& ro
         item.rows = {row};
         item.label = NameFieldToText(row_item.partname);
         if (item.label.empty()) item.label = u"id " + Number(row_item.partition_id);
-        item.rect = across(item.first_block, item.end_block);
+        item.rect = across(bound_of[2 * k], bound_of[2 * k + 1]);
         item.rect.y += static_cast<double>(item.lane) * (m.lane_height + m.lane_gap);
         item.rect.height = m.lane_height;
         strip.items.push_back(std::move(item));
@@ -262,7 +306,8 @@ MapStrip BuildStrip(const PitTable& table, uint32_t device, const DeviceRows& ro
     for (std::size_t i = 0; i < ranges; ++i) {
         if (users[i] > 0) strip.used_blocks += blocks[i];
     }
-    for (MapItem& overlap : overlaps) overlap.rect = across(overlap.first_block, overlap.end_block);
+    for (std::size_t o = 0; o < overlaps.size(); ++o)
+        overlaps[o].rect = across(overlap_span[o].first, overlap_span[o].second);
     for (const Finding& finding : findings) {
         if (finding.severity != Severity::Error || finding.rows.empty() ||
             finding.rows.front() >= table.RowCount() ||
@@ -274,16 +319,21 @@ MapStrip BuildStrip(const PitTable& table, uint32_t device, const DeviceRows& ro
     }
     const std::size_t overlap_count = overlaps.size();
     std::move(overlaps.begin(), overlaps.end(), std::back_inserter(strip.items));
-    std::map<uint64_t, std::vector<std::size_t>> markers;
-    for (const std::size_t row : rows.zero) markers[table.Row(row).offset].push_back(row);
-    for (auto& [offset, marker_rows] : markers) {
-        MapItem marker;
-        marker.kind = MapItemKind::ZeroLength;
-        marker.first_block = offset;
-        marker.end_block = offset;
-        marker.rows = std::move(marker_rows);
-        marker.rect = across(offset, offset);
-        strip.items.push_back(std::move(marker));
+    // Zero-length rows at one offset share a marker: by offset, its bound and rows.
+    std::map<uint64_t, std::pair<std::size_t, std::vector<std::size_t>>> markers;
+    for (std::size_t j = 0; j < rows.zero.size(); ++j) {
+        auto& [bound, marker_rows] = markers[table.Row(rows.zero[j]).offset];
+        bound = bound_of[2 * ranged_count + j];
+        marker_rows.push_back(rows.zero[j]);
+    }
+    for (auto& [offset, marker] : markers) {
+        MapItem item;
+        item.kind = MapItemKind::ZeroLength;
+        item.first_block = offset;
+        item.end_block = offset;
+        item.rows = std::move(marker.second);
+        item.rect = across(marker.first, marker.first);
+        strip.items.push_back(std::move(item));
     }
 
     if (strip.notes.size() > m.max_notes) {

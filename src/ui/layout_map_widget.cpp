@@ -16,6 +16,9 @@ namespace {
 
 QString Text(const std::u16string& text) { return QString::fromStdU16String(text); }
 
+// Pixels beside a block that its outline or marker may reach.
+constexpr int kHoverReach = 6;
+
 }  // namespace
 
 LayoutMapWidget::LayoutMapWidget(QWidget* parent) : QScrollArea(parent) {
@@ -79,8 +82,17 @@ void LayoutMapWidget::FitHeight() {
 void LayoutMapWidget::Hover(const QPointF& at) {
     std::optional<std::size_t> row = RowAt(m_scene, at.x(), at.y());
     if (row == m_state.hover) return;
+    // Only the blocks that gain or lose the outline are painted again.
+    for (const std::optional<std::size_t>& changed : {m_state.hover, row}) {
+        if (!changed) continue;
+        if (const MapItem* item = ItemOfRow(m_scene, *changed)) {
+            const MapRect& r = item->rect;
+            m_canvas->update(QRectF(r.x, r.y, r.width, r.height)
+                                 .toAlignedRect()
+                                 .adjusted(-kHoverReach, -1, kHoverReach, 1));
+        }
+    }
     m_state.hover = row;
-    m_canvas->update();
 }
 
 bool LayoutMapWidget::ShowToolTip(const QPoint& at, const QPoint& global) {
@@ -106,6 +118,8 @@ bool LayoutMapWidget::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::Paint: {
             QPainter painter(m_canvas);
+            // The painter leaves out what lies outside the region to paint.
+            painter.setClipRegion(static_cast<QPaintEvent*>(event)->region());
             painter.fillRect(m_canvas->rect(), m_canvas->palette().brush(QPalette::Window));
             painter.setFont(font());
             PaintLayoutScene(painter, m_scene, m_canvas->palette(), m_state);
