@@ -1,6 +1,8 @@
 // Writes the README's screenshots: the main window with a PIT file loaded, the
-// same table in edit mode, and the table broken by two edits with the layout
-// check's marks and list of findings, grabbed from the windows' own painting.
+// same table in edit mode, the table broken by two edits with the layout
+// check's marks and list of findings, the layout map with a row selected, and
+// a comparison (SYSTEM grown, the sample as the other file), grabbed from the
+// windows' own painting.
 //   make_screenshots SAMPLE.pit OUTPUT_FOLDER
 #include <QApplication>
 #include <QDir>
@@ -10,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "comparison_panel.h"
+#include "edit/table_edit.h"
 #include "findings_panel.h"
 #include "main_dialog.h"
 #include "pit_document.h"
@@ -59,5 +63,32 @@ int main(int argc, char** argv) {
     QTest::qWait(100);
     if (!checked.grab().save(out + "/layout-check.png")) return 1;
     if (!findings->grab().save(out + "/findings-list.png")) return 1;
+    findings->close();
+
+    // The layout map above the list, SYSTEM selected in the list.
+    Cvarn_pit_viewerDlg mapped(
+        QFile::encodeName(scratch.filePath("varn_pit_viewer.ini")).toStdString());
+    if (!mapped.LoadPitFile(QFile::encodeName(sample).toStdString())) return 1;
+    mapped.SetLayoutMapVisible(true);
+    mapped.show();
+    if (!QTest::qWaitForWindowExposed(&mapped)) return 1;
+    mapped.findChild<QTableView*>(QStringLiteral("partitionList"))->selectRow(16);
+    QTest::qWait(100);
+    if (!mapped.grab().save(out + "/layout-map.png")) return 1;
+
+    // SYSTEM grown by 512 MB with the partitions after it moved along,
+    // compared with the sample.
+    PitTable grown = mapped.Table();
+    const ResizePlan plan = PlanResize(grown, 16, grown.Row(16).blklen + 512 * 2048, true);
+    if (!plan) return 1;
+    ApplyResize(grown, plan);
+    mapped.Document().ReplaceTable(grown);
+    mapped.SetLayoutMapVisible(false);
+    if (!mapped.CompareWithFile(QFile::encodeName(sample).toStdString())) return 1;
+    mapped.findChild<QTableView*>(QStringLiteral("partitionList"))
+        ->scrollTo(
+            mapped.findChild<QTableView*>(QStringLiteral("partitionList"))->model()->index(20, 0));
+    QTest::qWait(100);
+    if (!mapped.grab().save(out + "/comparison.png")) return 1;
     return 0;
 }
