@@ -51,3 +51,9 @@ std::u16string ListCellText(const PitItem& item, std::size_t row, int column, Nu
 // The twelve cell texts of a row, in column order.
 std::array<std::u16string, kListColumnCount> ListRowTexts(const PitItem& item, std::size_t row,
                                                           NumberFormat format);
+
+// A longest cell text of each column over all rows of `table` (empty for a
+// table without rows). Found without writing
+// every cell, so that a list of a million rows can size its columns at load.
+std::array<std::u16string, kListColumnCount> LongestColumnTexts(const PitTable& table,
+                                                                NumberFormat format);

@@ -1,5 +1,6 @@
 // Edit mode of the main window: the table shown as XML text in place of the
 // partition list, parsed back and applied on leaving.
+#include <QAction>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -32,6 +33,8 @@ void Cvarn_pit_viewerDlg::SetViewControlsEnabled(bool enabled) {
              m_recentList, m_hexBox, m_mbBox, m_loadButton, m_saveButton, m_memoryMapButton,
              m_compareButton, m_layoutMap})
         control->setEnabled(enabled);
+    m_loadAction->setEnabled(enabled);  // Ctrl+O and Ctrl+S follow their buttons
+    m_saveAction->setEnabled(enabled);
     UpdateRowActions();  // the table does not change under the XML text
     // The findings are about the table in the list, not the text being edited.
     m_findingsPanel->setEnabled(enabled && LayoutFindings() != nullptr);

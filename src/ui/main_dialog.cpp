@@ -1,5 +1,6 @@
 #include "main_dialog.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -11,7 +12,6 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -33,8 +33,9 @@
 
 namespace {
 
-constexpr int kListHeight = 440;
 constexpr int kRecentListHeight = 152;
+// The smallest list area: a few rows of the list, and room for the bottom row.
+constexpr QSize kMinimumListSize(360, 150);
 
 bool IsCtrlKey(const QKeyEvent* key, int code) {
     return key->key() == code && key->modifiers() == Qt::ControlModifier;
@@ -47,10 +48,12 @@ Cvarn_pit_viewerDlg::Cvarn_pit_viewerDlg(std::string settings_path,
     : QDialog(parent),
       m_document(new PitDocument(this)),
       m_chooser(chooser ? std::move(chooser) : MakeDialogFileChooser(settings_path)),
-      m_recent(std::move(settings_path)),
+      m_recent(settings_path),
+      m_settingsPath(std::move(settings_path)),
       m_xml(std::make_unique<PitXml>()) {
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    // A main window: resizable, with minimise and maximise buttons.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QString::fromLatin1(kWindowTitle));
     setAcceptDrops(true);
 
@@ -64,6 +67,7 @@ Cvarn_pit_viewerDlg::Cvarn_pit_viewerDlg(std::string settings_path,
 
     BuildControls();
     BuildRowActions();
+    connect(m_document, &PitDocument::TableReset, this, [this] { FitListColumns(); });
     connect(m_document, &PitDocument::TableChanged, this, [this] { UpdateHeaderLine(); });
     connect(m_document, &PitDocument::TableChanged, this, [this] { RecheckLayout(); });
     connect(m_document, &PitDocument::TableChanged, this, [this] { UpdateLayoutMap(); });
@@ -77,6 +81,7 @@ Cvarn_pit_viewerDlg::Cvarn_pit_viewerDlg(std::string settings_path,
         [this](const QString& message) { ShowEditRefused(message); }, Qt::QueuedConnection);
     m_recent.LoadRecentList();
     FillRecentList();
+    RestoreWindowState();
     m_list->setFocus();
 }
 
@@ -114,11 +119,9 @@ void Cvarn_pit_viewerDlg::BuildControls() {
     m_listArea->addWidget(m_list);
     m_listArea->addWidget(m_xmlEdit);
     m_listArea->setCurrentWidget(m_list);
-    // Wide enough for the twelve columns at their widths, so nothing scrolls sideways.
-    int list_width = 2 * m_list->frameWidth() + m_list->verticalScrollBar()->sizeHint().width() +
-                     PartitionListView::kMarksColumnWidth;
-    for (const ListColumnInfo& column : ListColumns()) list_width += column.width;
-    m_listArea->setFixedSize(list_width, kListHeight);
+    // Laid out as the list's size hint (wide enough for the twelve columns at
+    // their laid-out widths); the list takes the room the window gains.
+    m_listArea->setMinimumSize(kMinimumListSize);
 
     m_findingsPanel = new FindingsPanel(this);
     connect(m_findingsPanel, &FindingsPanel::RowsChosen, this,
@@ -135,14 +138,15 @@ void Cvarn_pit_viewerDlg::BuildControls() {
     m_recentList->setObjectName(QStringLiteral("recentList"));
     m_recentList->setFont(m_listFont);
     m_recentList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_recentList->setFixedSize(list_width, kRecentListHeight);
+    m_recentList->setFixedHeight(kRecentListHeight);  // as wide as the window
     m_recentList->installEventFilter(this);
     connect(m_recentList, &QListWidget::itemDoubleClicked, this, [this] { OnRecentDoubleClick(); });
 
-    m_hexBox = new QCheckBox(QStringLiteral("Hex"), this);
+    // Mnemonics: Alt+H, Alt+B, Alt+L, Alt+D (Alt+V in edit mode), Alt+S, Alt+M.
+    m_hexBox = new QCheckBox(QStringLiteral("&Hex"), this);
     m_hexBox->setObjectName(QStringLiteral("hexBox"));
     m_hexBox->setChecked(false);
-    m_mbBox = new QCheckBox(QStringLiteral("MB"), this);
+    m_mbBox = new QCheckBox(QStringLiteral("M&B"), this);
     m_mbBox->setObjectName(QStringLiteral("mbBox"));
     m_mbBox->setChecked(true);
     connect(m_hexBox, &QCheckBox::clicked, this, [this] { UpdateNumberFormat(); });
@@ -154,15 +158,28 @@ void Cvarn_pit_viewerDlg::BuildControls() {
         b->setAutoDefault(false);  // no default button: Enter is handled in keyPressEvent
         return b;
     };
-    m_loadButton = button("Load", "loadButton");
+    m_loadButton = button("&Load", "loadButton");
     m_editButton = button(kEditModeCaption, "editModeButton");
-    m_saveButton = button("Save", "saveButton");
-    m_memoryMapButton = button("MemoryMap", "memoryMapButton");
+    m_saveButton = button("&Save", "saveButton");
+    m_memoryMapButton = button("&MemoryMap", "memoryMapButton");
     connect(m_loadButton, &QPushButton::clicked, this, [this] { OnLoad(); });
     connect(m_editButton, &QPushButton::clicked, this, [this] { OnEditMode(); });
     connect(m_saveButton, &QPushButton::clicked, this, [this] { OnSave(); });
     connect(m_memoryMapButton, &QPushButton::clicked, this,
             [this] { RunMemoryMapCommand(this, *m_chooser, Table()); });
+
+    // Ctrl+O and Ctrl+S press Load and Save (which do nothing while disabled).
+    auto shortcut = [this](QKeyCombination key, const char* name, QPushButton* target) {
+        auto* action = new QAction(this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(QKeySequence(key));
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, target, &QPushButton::click);
+        return action;
+    };
+    m_loadAction = shortcut(Qt::CTRL | Qt::Key_O, "loadAction", m_loadButton);
+    m_saveAction = shortcut(Qt::CTRL | Qt::Key_S, "saveAction", m_saveButton);
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_hexBox);
@@ -178,25 +195,20 @@ void Cvarn_pit_viewerDlg::BuildControls() {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_headerLine);
     layout->addWidget(m_layoutMap);
-    layout->addWidget(m_listArea);
+    layout->addWidget(m_listArea, 1);
     layout->addWidget(m_findingsPanel, 0, Qt::AlignLeft);
     layout->addWidget(m_comparisonPanel);
     layout->addWidget(m_recentList);
     layout->addLayout(bottom);
-    layout->setSizeConstraint(QLayout::SetFixedSize);  // a fixed-size window
 
-    // Tab order: list, Hex, recent list, Save, Load, MB, Edit Mode,
-    // MemoryMap, the order the program has always had, which users know.
-    setTabOrder(m_list, m_hexBox);
-    setTabOrder(m_hexBox, m_recentList);
-    setTabOrder(m_recentList, m_saveButton);
-    setTabOrder(m_saveButton, m_loadButton);
-    setTabOrder(m_loadButton, m_mbBox);
-    setTabOrder(m_mbBox, m_editButton);
-    setTabOrder(m_editButton, m_memoryMapButton);
-    setTabOrder(m_memoryMapButton, m_findingsPanel);
-    setTabOrder(m_mbBox, m_mapBox);  // each after its neighbour in the bottom row
-    setTabOrder(m_memoryMapButton, m_compareButton);
+    // Tab order follows the screen: the list (or the XML editor in its
+    // place), the recent list, the bottom row from left to right, then the
+    // findings line and the comparison under the list.
+    QWidget* const order[] = {m_list,           m_xmlEdit,         m_recentList,    m_hexBox,
+                              m_mbBox,          m_mapBox,          m_loadButton,    m_editButton,
+                              m_saveButton,     m_memoryMapButton, m_compareButton, m_findingsPanel,
+                              m_comparisonPanel};
+    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 const PitTable& Cvarn_pit_viewerDlg::Table() const { return m_document->Table(); }
@@ -207,6 +219,7 @@ QImage Cvarn_pit_viewerDlg::CapturePicture() { return ListPicture(*m_list); }
 
 void Cvarn_pit_viewerDlg::UpdateNumberFormat() {
     m_model->SetFormat(NumberFormat{m_hexBox->isChecked(), m_mbBox->isChecked()});
+    FitListColumns();
 }
 
 void Cvarn_pit_viewerDlg::UpdateHeaderLine() {

@@ -52,8 +52,9 @@ class RowFindings;
 struct PitXml;
 
 inline constexpr const char* kWindowTitle = "VARN_PIT_VIEWER_v1.04";
-inline constexpr const char* kEditModeCaption = "Edit Mode";
-inline constexpr const char* kViewModeCaption = "View Mode";
+// The captions of the mode button, with their mnemonics (Alt+D, Alt+V).
+inline constexpr const char* kEditModeCaption = "E&dit Mode";
+inline constexpr const char* kViewModeCaption = "&View Mode";
 
 class Cvarn_pit_viewerDlg : public QDialog {
     Q_OBJECT
@@ -204,12 +205,26 @@ private:
     std::string m_comparePath;
     std::shared_ptr<const RowComparison> m_comparison;
 
+    // ---- window_state.cpp: the window's size and place, the list's columns ----
+public:
+    // Remembers the window's geometry and the user's column widths in the
+    // settings file before the window ends.
+    void done(int result) override;
+
+private:
+    // The remembered geometry and column widths, or the laid-out size.
+    void RestoreWindowState();
+    void SaveWindowState() const;
+    // Widens the columns the user has not resized to fit the table's texts.
+    void FitListColumns();
+
     // ---- state ----
     enum class Mode { View, XmlEdit };
 
     PitDocument* m_document = nullptr;  // owned as a child object
     std::unique_ptr<FileChooser> m_chooser;
     RecentFiles m_recent;
+    std::string m_settingsPath;
     Mode m_mode = Mode::View;
     std::unique_ptr<PitXml> m_xml;  // edit mode: the table and the reader's last parse
     QFont m_listFont;
@@ -227,6 +242,8 @@ private:
     QPushButton* m_editButton = nullptr;
     QPushButton* m_saveButton = nullptr;
     QPushButton* m_memoryMapButton = nullptr;
+    QAction* m_loadAction = nullptr;  // Ctrl+O
+    QAction* m_saveAction = nullptr;  // Ctrl+S
 
     // ---- actions of the list (row_commands.cpp) ----
     QAction* m_insertRowAction = nullptr;

@@ -19,7 +19,9 @@ PartitionListView::PartitionListView(QWidget* parent) : QTableView(parent) {
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
     setWordWrap(false);
-    setTextElideMode(Qt::ElideNone);
+    // Cells and titles cut by a narrowed column end in "…"; the picture of the
+    // list cuts them as laid out (EnterLaidOutShape).
+    setTextElideMode(Qt::ElideRight);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setFixedWidth(kMarksColumnWidth);
@@ -27,6 +29,21 @@ PartitionListView::PartitionListView(QWidget* parent) : QTableView(parent) {
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(false);
+    m_laidOutHeaderElide = horizontalHeader()->textElideMode();
+    horizontalHeader()->setTextElideMode(Qt::ElideRight);
+    // Tab leaves the list for the next control instead of walking its cells.
+    setTabKeyNavigation(false);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) {
+                if (!m_settingWidths && column >= 0 && column < kListColumnCount)
+                    m_userWidths[static_cast<std::size_t>(column)] = width;
+            });
+}
+
+QSize PartitionListView::LaidOutSize() const {
+    int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width() + kMarksColumnWidth;
+    for (const ListColumnInfo& column : ListColumns()) width += column.width;
+    return {width, kLaidOutHeight};
 }
 
 void PartitionListView::SetListFont(const QFont& font) {
@@ -36,9 +53,97 @@ void PartitionListView::SetListFont(const QFont& font) {
 }
 
 void PartitionListView::SetUpColumns() {
-    const auto& columns = ListColumns();
-    for (int c = 0; c < kListColumnCount; ++c)
-        setColumnWidth(c, columns[static_cast<std::size_t>(c)].width);
+    for (std::size_t c = 0; c < kListColumnCount; ++c) m_fittedWidths[c] = ListColumns()[c].width;
+    FitColumns({});
+}
+
+void PartitionListView::SetColumnWidths(const std::array<int, kListColumnCount>& widths) {
+    m_settingWidths = true;
+    for (std::size_t c = 0; c < kListColumnCount; ++c)
+        if (columnWidth(static_cast<int>(c)) != widths[c])
+            setColumnWidth(static_cast<int>(c), widths[c]);
+    m_settingWidths = false;
+}
+
+int PartitionListView::CellWidth(const QString& text) const {
+    // As the delegate sizes a cell: the style's item size for the text.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = text;
+    const int grid = showGrid() ? 1 : 0;
+    return style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width() +
+           grid;
+}
+
+void PartitionListView::FitColumns(const std::array<QString, kListColumnCount>& longest) {
+    std::array<int, kListColumnCount> widths{};
+    for (std::size_t c = 0; c < kListColumnCount; ++c) {
+        const int column = static_cast<int>(c);
+        m_fittedWidths[c] =
+            std::max({ListColumns()[c].width, horizontalHeader()->sectionSizeHint(column),
+                      longest[c].isEmpty() ? 0 : CellWidth(longest[c])});
+        widths[c] = m_userWidths[c] > 0 ? m_userWidths[c] : m_fittedWidths[c];
+    }
+    SetColumnWidths(widths);
+}
+
+std::vector<int> PartitionListView::UserColumnWidths() const {
+    return {m_userWidths.begin(), m_userWidths.end()};
+}
+
+void PartitionListView::SetUserColumnWidths(const std::vector<int>& widths) {
+    if (widths.size() != kListColumnCount) return;
+    std::array<int, kListColumnCount> shown{};
+    for (std::size_t c = 0; c < kListColumnCount; ++c) {
+        m_userWidths[c] = std::max(widths[c], 0);
+        shown[c] = m_userWidths[c] > 0 ? m_userWidths[c] : m_fittedWidths[c];
+    }
+    SetColumnWidths(shown);
+}
+
+PartitionListView::LiveShape PartitionListView::EnterLaidOutShape() {
+    LiveShape live;
+    for (std::size_t c = 0; c < kListColumnCount; ++c) {
+        live.widths[c] = columnWidth(static_cast<int>(c));
+    }
+    live.size = size();
+    live.horizontal = horizontalScrollBar()->value();
+    live.vertical = verticalScrollBar()->value();
+    live.horizontal_policy = horizontalScrollBarPolicy();
+    live.vertical_policy = verticalScrollBarPolicy();
+    live.elide = textElideMode();
+    live.header_elide = horizontalHeader()->textElideMode();
+
+    std::array<int, kListColumnCount> laid_out{};
+    for (std::size_t c = 0; c < kListColumnCount; ++c) laid_out[c] = ListColumns()[c].width;
+    SetColumnWidths(laid_out);
+    setTextElideMode(Qt::ElideNone);
+    horizontalHeader()->setTextElideMode(m_laidOutHeaderElide);
+    // The columns fit the laid-out width, so nothing scrolls sideways. The
+    // scroll bars are set at once: left to themselves they show or hide only
+    // once the event loop runs again.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    resize(LaidOutSize());
+    updateGeometries();
+    const bool rows_scroll = verticalScrollBar()->maximum() > verticalScrollBar()->minimum();
+    setVerticalScrollBarPolicy(rows_scroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    updateGeometries();
+    verticalScrollBar()->setValue(live.vertical);
+    return live;
+}
+
+void PartitionListView::LeaveLaidOutShape(const LiveShape& live) {
+    SetColumnWidths(live.widths);
+    setTextElideMode(live.elide);
+    horizontalHeader()->setTextElideMode(live.header_elide);
+    resize(live.size);
+    updateGeometries();
+    setHorizontalScrollBarPolicy(live.horizontal_policy);
+    setVerticalScrollBarPolicy(live.vertical_policy);
+    updateGeometries();
+    horizontalScrollBar()->setValue(live.horizontal);
+    verticalScrollBar()->setValue(live.vertical);
 }
 
 std::vector<int> PartitionListView::SelectedRows() const {
@@ -92,6 +197,13 @@ void PartitionListView::PaintRow(QPainter& painter, int row, int y) const {
 }
 
 QImage PartitionListView::Picture(const std::vector<int>& rows) {
+    const LiveShape live = EnterLaidOutShape();
+    QImage picture = LaidOutPicture(rows);
+    LeaveLaidOutShape(live);
+    return picture;
+}
+
+QImage PartitionListView::LaidOutPicture(const std::vector<int>& rows) {
     const QHeaderView* header = horizontalHeader();
     const int width = header->width();
     const int header_height = header->height();

@@ -4,6 +4,7 @@
 
 #include "core/text_codec.h"
 #include "pit_fixtures.h"
+#include "small_tables.h"
 
 namespace {
 
@@ -79,6 +80,39 @@ TEST(ListCells, RowTextsFollowTheColumnTable) {
     EXPECT_EQ(columns[kColBlkLength].title, u"blk length");
     EXPECT_EQ(columns[kColBlkLength].width, 212);
     EXPECT_EQ(columns[kColPartType].title, u"part typ");
+}
+
+TEST(ListCells, LongestColumnTextsMatchEveryCellWritten) {
+    // Edges: in hexadecimal MB a length just below 2^28 blocks ("fffffff
+    // (1ffff.? MB)") is longer than the larger whole-MB 2^28; a code past a
+    // name table ("UNKNOWN") is longer than the names; an index of a long table.
+    PitItem big = fixtures::Entry("A", 0xFFFFFFFF, 0x10000000, 0x10000000);
+    PitItem below = fixtures::Entry("A_LONGER_NAME", 7, 0, 0x0FFFFFFF);
+    below.fs_type = 1000;
+    below.partfile = fixtures::Name(std::string(32, 'f'));  // no zero byte
+    std::mt19937 rng(14);
+    std::vector<PitTable> tables = {
+        fixtures::TypicalEmmcTable(), fixtures::TableOf(fixtures::OddCasesTable().kept),
+        fixtures::RandomTable(rng, 300),
+        fixtures::TableOf({big, below, fixtures::Entry("", 0, 0, 0)}), PitTable{}};
+    for (const PitTable& table : tables) {
+        for (const NumberFormat format : {kDecPlain, kDecMb, kHexPlain, kHexMb}) {
+            SCOPED_TRACE(testing::Message()
+                         << table.RowCount() << " rows, hex " << format.hex << " mb " << format.mb);
+            const auto longest = LongestColumnTexts(table, format);
+            for (int c = 0; c < kListColumnCount; ++c) {
+                std::size_t expected = 0;
+                bool written = longest[c].empty();
+                for (std::size_t row = 0; row < table.RowCount(); ++row) {
+                    const std::u16string text = ListCellText(table.Row(row), row, c, format);
+                    expected = std::max(expected, text.size());
+                    written = written || text == longest[c];
+                }
+                EXPECT_EQ(longest[c].size(), expected) << "column " << c;
+                EXPECT_TRUE(written) << "column " << c << ": " << ToUtf8(longest[c]);
+            }
+        }
+    }
 }
 
 }  // namespace

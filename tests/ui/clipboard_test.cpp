@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "main_dialog.h"
+#include "partition_view.h"
 #include "pit_fixtures.h"
 #include "render/text_table.h"
 #include "render/xml_writer.h"
@@ -79,6 +80,7 @@ private slots:
     void pictureSizes_data();
     void pictureSizes();
     void pictureDrawsRowsScrolledAway();
+    void pictureKeepsTheLaidOutList();
     void recentListCopiesSelectedPath();
     void editorCopiesWithCrLf();
 };
@@ -148,10 +150,15 @@ void ClipboardTest::pictureSizes() {
     QVERIFY(data->hasImage());
     QVERIFY(!data->hasText());
     const QImage picture = qvariant_cast<QImage>(data->imageData());
+    // The list as laid out: the columns at their laid-out widths (the rows
+    // scroll, so the scroll bar takes its room beside them), and the list's
+    // laid-out height, whatever the columns were widened to at load.
+    int width = 0;
+    for (const ListColumnInfo& column : ListColumns()) width += column.width;
+    QCOMPARE(picture.width(), width);
     const QHeaderView* header = w.List()->horizontalHeader();
-    QCOMPARE(picture.width(), header->width());
     const int height = selected.empty()
-                           ? header->height() + w.List()->viewport()->height()
+                           ? PartitionListView::kLaidOutHeight - 2 * w.List()->frameWidth()
                            : header->height() + int(selected.size()) * w.List()->rowHeight(0);
     QCOMPARE(picture.height(), height);
 }
@@ -167,7 +174,13 @@ void ClipboardTest::pictureDrawsRowsScrolledAway() {
     const int top = list->horizontalHeader()->height();
     const QImage strip = picture.copy(0, top, picture.width(), list->rowHeight(last));
 
-    // The same row painted by the view itself once scrolled into view and unselected.
+    // The same row painted by the view itself once scrolled into view and
+    // unselected, with the window and the columns as laid out (the window
+    // starts smaller on the small offscreen screen).
+    w.dialog->resize(w.dialog->sizeHint());
+    for (int c = 0; c < kListColumnCount; ++c)
+        list->setColumnWidth(c, ListColumns()[static_cast<std::size_t>(c)].width);
+    list->setTextElideMode(Qt::ElideNone);
     list->clearSelection();
     list->selectionModel()->clearCurrentIndex();
     list->scrollToBottom();
@@ -176,6 +189,32 @@ void ClipboardTest::pictureDrawsRowsScrolledAway() {
     const QImage shown = list->viewport()->grab(row).toImage().convertToFormat(strip.format());
     QCOMPARE(shown.size(), strip.size());
     QCOMPARE(shown, strip);
+}
+
+void ClipboardTest::pictureKeepsTheLaidOutList() {
+    Window w;
+    QTableView* list = w.List();
+    QHeaderView* header = list->horizontalHeader();
+    for (const Rows& selected : {Rows{}, Rows{2, 5, 9}}) {
+        w.Select(selected);
+        const QImage laid_out = w.dialog->CapturePicture();
+        // The user makes the window larger or smaller, narrows one column and
+        // widens another: the picture stays, and so does what the user made.
+        for (const QSize size : {QSize(1700, 950), QSize(700, 450)}) {
+            w.dialog->resize(size);
+            QTest::qWait(20);
+            header->resizeSection(kColFileName, 40);
+            header->resizeSection(kColBlkSize, 300);
+            const QSize shown = list->size();
+            const int scrolled = list->horizontalScrollBar()->value();
+            QCOMPARE(w.dialog->CapturePicture(), laid_out);
+            QCOMPARE(header->sectionSize(kColFileName), 40);
+            QCOMPARE(header->sectionSize(kColBlkSize), 300);
+            QCOMPARE(list->size(), shown);
+            QCOMPARE(list->horizontalScrollBar()->value(), scrolled);
+            QCOMPARE(list->textElideMode(), Qt::ElideRight);
+        }
+    }
 }
 
 void ClipboardTest::recentListCopiesSelectedPath() {

@@ -95,7 +95,7 @@ void EditModeTest::stateTable() {
     w.Load(table);
 
     QCOMPARE(w.Press(QMessageBox::NoButton).count, 0);  // entering asks nothing
-    QCOMPARE(w.ModeButton()->text(), QStringLiteral("View Mode"));
+    QCOMPARE(ShownText(w.ModeButton()), QStringLiteral("View Mode"));
     QVERIFY(w.ViewControlsEnabled(false));
     QVERIFY(w.Editor()->isVisible() || !w.dialog->isVisible());
     const QString original = w.Editor()->toPlainText();
@@ -120,7 +120,7 @@ void EditModeTest::stateTable() {
         QCOMPARE(box.icon, QMessageBox::Warning);
     }
     QCOMPARE(w.dialog->InEditMode(), editMode);
-    QCOMPARE(w.ModeButton()->text(),
+    QCOMPARE(ShownText(w.ModeButton()),
              editMode ? QStringLiteral("View Mode") : QStringLiteral("Edit Mode"));
     QVERIFY(w.ViewControlsEnabled(!editMode));
     if (editMode) QCOMPARE(w.Editor()->toPlainText(), edited);

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <algorithm>
 
 #include "about_dialog.h"
 #include "main_dialog.h"
@@ -90,7 +91,7 @@ void MainWindowTest::startState() {
     QCOMPARE(w.Recent()->count(), 0);
     QVERIFY(!w.Child<QCheckBox>("hexBox")->isChecked());
     QVERIFY(w.Child<QCheckBox>("mbBox")->isChecked());
-    QCOMPARE(w.Child<QPushButton>("editModeButton")->text(), QStringLiteral("Edit Mode"));
+    QCOMPARE(ShownText(w.Child<QPushButton>("editModeButton")), QStringLiteral("Edit Mode"));
     for (const char* name : {"loadButton", "saveButton", "memoryMapButton"})
         QVERIFY(w.Child<QPushButton>(name)->isEnabled());
     const auto* header = w.List()->horizontalHeader();
@@ -99,7 +100,8 @@ void MainWindowTest::startState() {
         const ListColumnInfo& info = ListColumns()[static_cast<std::size_t>(c)];
         QCOMPARE(w.List()->model()->headerData(c, Qt::Horizontal).toString(),
                  QString::fromStdU16String(std::u16string(info.title)));
-        QCOMPARE(header->sectionSize(c), info.width);
+        // The laid-out width, widened where the title needs more ("delta name").
+        QCOMPARE(header->sectionSize(c), std::max(info.width, header->sectionSizeHint(c)));
     }
     QVERIFY(w.List()->showGrid());
     QCOMPARE(w.List()->selectionBehavior(), QAbstractItemView::SelectRows);

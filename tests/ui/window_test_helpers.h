@@ -2,6 +2,7 @@
 // boxes and popup menus, and PIT files written by our fixtures.
 #pragma once
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -128,6 +129,18 @@ private:
     SeenMenu m_seen;
     QTimer m_timer;
 };
+
+// A button's caption as shown: its text without the mnemonic marks ("&Load"
+// shows "Load", "&&" shows "&").
+inline QString ShownText(const QAbstractButton* button) {
+    QString shown;
+    const QString text = button->text();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size()) ++i;
+        shown += text[i];
+    }
+    return shown;
+}
 
 inline std::string Bytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
