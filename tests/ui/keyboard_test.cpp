@@ -75,10 +75,11 @@ struct Window {
     }
 };
 
-const QStringList kTabOrder = {QStringLiteral("partitionList"), QStringLiteral("recentList"),
-                               QStringLiteral("hexBox"),        QStringLiteral("mbBox"),
-                               QStringLiteral("loadButton"),    QStringLiteral("editModeButton"),
-                               QStringLiteral("saveButton"),    QStringLiteral("memoryMapButton"),
+const QStringList kTabOrder = {QStringLiteral("partitionList"),   QStringLiteral("recentList"),
+                               QStringLiteral("hexBox"),          QStringLiteral("mbBox"),
+                               QStringLiteral("mapBox"),          QStringLiteral("loadButton"),
+                               QStringLiteral("editModeButton"),  QStringLiteral("saveButton"),
+                               QStringLiteral("memoryMapButton"), QStringLiteral("compareButton"),
                                QStringLiteral("findingsLine")};
 
 }  // namespace

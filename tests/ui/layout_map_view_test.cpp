@@ -69,6 +69,7 @@ struct Window {
         QVERIFY(dialog->LoadPitFile(Bytes(file)).ok);
     }
     void Show() {
+        dialog->resize(dialog->sizeHint());  // laid out, beyond the small offscreen screen
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
     }
@@ -300,11 +301,13 @@ void LayoutMapViewTest::hidingIsRemembered() {
     w.Show();
     QVERIFY(w.Map()->isVisible());
     const int shown_height = w.dialog->height();
+    const int list_height = w.List()->height();
 
     QTest::mouseClick(w.MapBox(), Qt::LeftButton);
     QVERIFY(!w.MapBox()->isChecked());
     QVERIFY(!w.Map()->isVisible());
-    QTRY_VERIFY(w.dialog->height() < shown_height);  // the room goes to nobody else
+    QTRY_VERIFY(w.List()->height() > list_height);  // the room goes to the list
+    QCOMPARE(w.dialog->height(), shown_height);
     QCOMPARE(ReadAll(w.Settings()), loaded + "visible=0\r\n");
     QCOMPARE(LoadLayoutMapVisible(Bytes(w.Settings())), false);
 

@@ -161,7 +161,7 @@ void WindowFitTest::remembersSizePlaceAndColumns() {
     Runs runs;
     {
         const auto dialog = runs.Open();
-        dialog->setGeometry(40, 30, 700, 450);
+        dialog->setGeometry(40, 30, 760, 560);
         QTest::qWait(20);
         QHeaderView* header = runs.List(*dialog)->horizontalHeader();
         header->resizeSection(kColFileName, 50);  // as the user drags its edge
@@ -170,11 +170,11 @@ void WindowFitTest::remembersSizePlaceAndColumns() {
     }
     const QByteArray text = ReadAll(runs.Settings());
     QVERIFY2(text.contains("[WINDOW]\n"), text.constData());
-    QVERIFY2(text.contains("GEOMETRY=40,30,700,450\n"), text.constData());
+    QVERIFY2(text.contains("GEOMETRY=40,30,760,560\n"), text.constData());
     QVERIFY2(text.contains("COLUMNS=0,0,0,150,0,0,0,50,0,0,0,0\n"), text.constData());
 
     const auto again = runs.Open();
-    QCOMPARE(again->geometry(), QRect(40, 30, 700, 450));
+    QCOMPARE(again->geometry(), QRect(40, 30, 760, 560));
     const QHeaderView* header = runs.List(*again)->horizontalHeader();
     QCOMPARE(header->sectionSize(kColFileName), 50);
     QCOMPARE(header->sectionSize(kColBlkSize), 150);
@@ -192,7 +192,7 @@ void WindowFitTest::remembersMaximised() {
     Runs runs;
     {
         const auto dialog = runs.Open();
-        dialog->setGeometry(60, 50, 650, 430);
+        dialog->setGeometry(60, 20, 700, 540);
         QTest::qWait(20);
         dialog->showMaximized();
         QTest::qWait(20);
@@ -200,12 +200,12 @@ void WindowFitTest::remembersMaximised() {
     }
     const QByteArray text = ReadAll(runs.Settings());
     QVERIFY2(text.contains("MAXIMIZED=1\n"), text.constData());
-    QVERIFY2(text.contains("GEOMETRY=60,50,650,430\n"), text.constData());  // the normal one
+    QVERIFY2(text.contains("GEOMETRY=60,20,700,540\n"), text.constData());  // the normal one
     const auto again = runs.Open();
     QVERIFY(again->isMaximized());
     again->showNormal();
     QTest::qWait(20);
-    QCOMPARE(again->geometry(), QRect(60, 50, 650, 430));
+    QCOMPARE(again->geometry(), QRect(60, 20, 700, 540));
 }
 
 void WindowFitTest::otherSectionsStayByteForByte() {
