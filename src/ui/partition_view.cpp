@@ -1,14 +1,58 @@
 #include "partition_view.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemDelegate>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <algorithm>
 
 #include "render/list_cells.h"
+
+namespace {
+
+// The list's model as its own cells: their text and alignment, and none of
+// the roles with which other parts mark cells (background, colour, font).
+class ListCellsOnly : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole && role != Qt::TextAlignmentRole) return {};
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Paints each cell with the view's own delegate for it, which reads the cell
+// from ListCellsOnly instead of the list's model.
+class PictureCellDelegate : public QAbstractItemDelegate {
+public:
+    explicit PictureCellDelegate(const QAbstractItemView& view) : m_view(view) {
+        m_cells.setSourceModel(view.model());
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        ViewDelegate(index)->paint(painter, option, m_cells.mapFromSource(index));
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return ViewDelegate(index)->sizeHint(option, m_cells.mapFromSource(index));
+    }
+
+private:
+    QAbstractItemDelegate* ViewDelegate(const QModelIndex& index) const {
+        return m_view.QAbstractItemView::itemDelegateForIndex(index);
+    }
+
+    const QAbstractItemView& m_view;
+    ListCellsOnly m_cells;
+};
+
+}  // namespace
 
 PartitionListView::PartitionListView(QWidget* parent) : QTableView(parent) {
     setShowGrid(true);
@@ -190,13 +234,22 @@ void PartitionListView::PaintRow(QPainter& painter, int row, int y) const {
         const int cell_width = columnWidth(column);
         if (x + cell_width <= 0 || x >= width) continue;
         option.rect = QRect(x, y, cell_width - grid, height - grid);
-        itemDelegate()->paint(&painter, option, model()->index(row, column));
+        const QModelIndex index = model()->index(row, column);
+        itemDelegateForIndex(index)->paint(&painter, option, index);
         if (grid) painter.drawLine(x + cell_width - 1, y, x + cell_width - 1, y + height - 1);
     }
     if (grid) painter.drawLine(0, y + height - 1, width - 1, y + height - 1);
 }
 
+QAbstractItemDelegate* PartitionListView::itemDelegateForIndex(const QModelIndex& index) const {
+    if (m_pictureCells != nullptr) return m_pictureCells;
+    return QTableView::itemDelegateForIndex(index);
+}
+
 QImage PartitionListView::Picture(const std::vector<int>& rows) {
+    PictureCellDelegate cells(*this);
+    m_pictureCells = &cells;
+    const auto done = qScopeGuard([this] { m_pictureCells = nullptr; });
     const LiveShape live = EnterLaidOutShape();
     QImage picture = LaidOutPicture(rows);
     LeaveLaidOutShape(live);

@@ -18,6 +18,7 @@
 
 #include "render/list_cells.h"
 
+class QAbstractItemDelegate;
 class QImage;
 
 class PartitionListView : public QTableView {
@@ -58,8 +59,15 @@ public:
     // The picture of the list: with no rows given, the visible client area
     // (column header and rows) as wide as the column header; otherwise the
     // column header with the given rows stacked below it, each drawn by the
-    // view's delegate as the view paints it, unselected.
+    // view's delegate as the view paints it, unselected. Either way it shows
+    // the list's own cells only: their text, without the marks that other
+    // parts give the cells through the model (a comparison's background,
+    // colour and font) and without the marks column.
     QImage Picture(const std::vector<int>& rows);
+
+    // While the picture is painted, the delegate that paints the list's own
+    // cells only; otherwise the view's delegate for `index`.
+    QAbstractItemDelegate* itemDelegateForIndex(const QModelIndex& index) const override;
 
 private:
     // What the laid-out shape replaces while a picture is made.
@@ -83,4 +91,5 @@ private:
     std::array<int, kListColumnCount> m_fittedWidths{};  // what FitColumns gave
     bool m_settingWidths = false;  // the widths change by program, not by the user
     Qt::TextElideMode m_laidOutHeaderElide = Qt::ElideNone;
+    QAbstractItemDelegate* m_pictureCells = nullptr;  // set only while Picture() paints
 };

@@ -1,9 +1,11 @@
 // "Compare with..." in the window: the sample against a copy with SYSTEM grown
 // and the partitions after it shifted, marking exactly the changed cells;
 // rows added and removed by edits while comparing; leaving (button, Escape,
-// another load) clearing every mark; a failed read changing nothing; and the
-// table, its unsaved state and its history untouched throughout.
+// another load) clearing every mark; a failed read changing nothing; the
+// table, its unsaved state and its history untouched throughout; and the
+// list's picture the same with or without a comparison.
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -132,6 +134,8 @@ private slots:
     void leavingClearsEveryMark();
     void failedReadChangesNothing();
     void contextMenuCompares();
+    void pictureLeavesMarksOut_data();
+    void pictureLeavesMarksOut();
 };
 
 void CompareViewTest::grownSystemMarksExactlyItsCells() {
@@ -330,6 +334,53 @@ void CompareViewTest::contextMenuCompares() {
     QVERIFY(menu.Seen().items.contains(QStringLiteral("Compare with...")));
     QTRY_VERIFY(w.dialog->Comparison() != nullptr);
     QVERIFY(!w.AnyMark().empty());
+}
+
+void CompareViewTest::pictureLeavesMarksOut_data() {
+    QTest::addColumn<std::vector<int>>("selected");
+    ResizePlan plan;
+    GrownSystem(&plan);
+    QTest::newRow("visible list") << std::vector<int>{};
+    // SYSTEM, two shifted rows and an unmarked row before them.
+    QTest::newRow("chosen rows") << std::vector<int>{1, int(kSystemRow), int(plan.shifted[0]),
+                                                     int(plan.shifted[1])};
+}
+
+void CompareViewTest::pictureLeavesMarksOut() {
+    QFETCH(std::vector<int>, selected);
+    Window w;
+    // SYSTEM's row overlaps the next: the layout check marks it as well.
+    PitTable grown = GrownSystem();
+    PitItem system = grown.Row(kSystemRow);
+    system.blklen += 2048;
+    grown.SetRow(kSystemRow, system);
+    w.Load("grown.pit", grown);
+    WritePit(w.File("sample.pit"), Sample());
+    w.Show();
+    QTableView* list = w.List();
+    QVERIFY(list->model()->headerData(int(kSystemRow), Qt::Vertical, Qt::DecorationRole).isValid());
+    list->scrollTo(list->model()->index(int(kSystemRow), 0), QAbstractItemView::PositionAtTop);
+    for (const int row : selected) {
+        list->selectionModel()->select(list->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    QCoreApplication::processEvents();
+    const QImage plain = w.dialog->CapturePicture();
+    const QImage shown = list->viewport()->grab().toImage();
+    // The columns only: the marks column, with SYSTEM's icon, is left out.
+    int columns_width = 0;
+    for (const ListColumnInfo& column : ListColumns()) columns_width += column.width;
+    QCOMPARE(plain.width(), columns_width);
+
+    w.CompareWith(w.File("sample.pit"));
+    QVERIFY(!w.AnyMark().empty());
+    QCoreApplication::processEvents();
+    // The list shows the marks...
+    QVERIFY(list->viewport()->grab().toImage() != shown);
+    // ...its picture does not.
+    const QImage compared = w.dialog->CapturePicture();
+    QCOMPARE(compared.size(), plain.size());
+    QCOMPARE(compared, plain);
 }
 
 QTEST_MAIN(CompareViewTest)
