@@ -54,7 +54,7 @@ void MapPaint(benchmark::State& state) {
     paint_state.hover = 7;
     for (auto _ : state) {
         QPainter painter(&image);
-        PaintLayoutScene(painter, scene, palette, paint_state);
+        PaintLayoutScene(painter, scene, table, palette, paint_state);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace {
@@ -59,16 +60,21 @@ private:
 };
 
 bool Contains(const std::set<std::size_t>& rows, const MapItem& item) {
-    return std::any_of(item.rows.begin(), item.rows.end(),
+    if (rows.empty()) return false;
+    const std::span<const std::size_t> of_item = RowsOf(item);
+    return std::any_of(of_item.begin(), of_item.end(),
                        [&](std::size_t row) { return rows.count(row) > 0; });
 }
 
-void DrawLabel(QPainter& p, const QRectF& rect, const std::u16string& label, const QColor& colour) {
+// Draws the label that `make_label` gives, centred in `rect`, when it fits.
+template <typename MakeLabel>
+void DrawLabel(QPainter& p, const QRectF& rect, MakeLabel make_label, const QColor& colour) {
     // No text fits in a block narrower than one narrow character: the label
     // is not even made.
     const QFontMetricsF metrics(p.font());
-    if (label.empty() || rect.width() - 6 < metrics.horizontalAdvance(QLatin1Char('i'))) return;
-    const QString text = ToQString(label);
+    if (rect.width() - 6 < metrics.horizontalAdvance(QLatin1Char('i'))) return;
+    const QString text = ToQString(make_label());
+    if (text.isEmpty()) return;
     if (metrics.horizontalAdvance(text) > rect.width() - 6) return;
     p.setPen(colour);
     p.drawText(rect, Qt::AlignCenter, text);
@@ -80,11 +86,12 @@ void DrawGap(QPainter& p, const MapItem& item, const QPalette& palette) {
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     p.drawRect(Inner(rect, 1));
-    DrawLabel(p, rect, u"unused", palette.color(QPalette::PlaceholderText));
+    DrawLabel(p, rect, [] { return std::u16string(u"unused"); },
+              palette.color(QPalette::PlaceholderText));
 }
 
-void DrawPartition(QPainter& p, const MapItem& item, const QPalette& palette,
-                   const MapPaintState& state, bool odd) {
+void DrawPartition(QPainter& p, const MapItem& item, const PitTable& table,
+                   const QPalette& palette, const MapPaintState& state, bool odd) {
     const QRectF rect = Snapped(item.rect);
     const bool selected = Contains(state.selected, item);
     const QPalette::ColorRole fill =
@@ -98,7 +105,7 @@ void DrawPartition(QPainter& p, const MapItem& item, const QPalette& palette,
             QPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Highlight), 2));
         p.drawRect(Inner(rect, 2).adjusted(1, 1, -1, -1));
     }
-    DrawLabel(p, rect, item.label,
+    DrawLabel(p, rect, [&] { return PartitionLabel(table, item.row); },
               palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
 }
 
@@ -161,8 +168,9 @@ bool Redundant(const MapItem& item, const MapPaintState& state, Columns& columns
     return columns.Painted(rect);
 }
 
-void DrawStrip(QPainter& p, const MapStrip& strip, const MapMetrics& m, const QPalette& palette,
-               const MapPaintState& state, const std::optional<QRectF>& clip) {
+void DrawStrip(QPainter& p, const MapStrip& strip, const MapMetrics& m, const PitTable& table,
+               const QPalette& palette, const MapPaintState& state,
+               const std::optional<QRectF>& clip) {
     const QFontMetricsF metrics(p.font());
     const QColor text = palette.color(QPalette::WindowText);
     p.setPen(text);
@@ -201,7 +209,7 @@ void DrawStrip(QPainter& p, const MapStrip& strip, const MapMetrics& m, const QP
                 DrawGap(p, item, palette);
                 break;
             case MapItemKind::Partition:
-                DrawPartition(p, item, palette, state, odd);
+                DrawPartition(p, item, table, palette, state, odd);
                 break;
             case MapItemKind::Overlap:
                 DrawOverlap(p, item, palette);
@@ -234,8 +242,8 @@ MapMetrics MapMetricsFor(const QFont& font, double width) {
     return m;
 }
 
-void PaintLayoutScene(QPainter& painter, const LayoutScene& scene, const QPalette& palette,
-                      const MapPaintState& state) {
+void PaintLayoutScene(QPainter& painter, const LayoutScene& scene, const PitTable& table,
+                      const QPalette& palette, const MapPaintState& state) {
     painter.save();
     painter.fillRect(QRectF(0, 0, scene.width, scene.height), palette.brush(QPalette::Window));
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -255,7 +263,7 @@ void PaintLayoutScene(QPainter& painter, const LayoutScene& scene, const QPalett
                         QRectF(strip.rect.x, strip.rect.y, strip.rect.width, strip.rect.height))) {
             continue;
         }
-        DrawStrip(painter, strip, m, palette, state, clip);
+        DrawStrip(painter, strip, m, table, palette, state, clip);
     }
     painter.restore();
 }

@@ -23,7 +23,8 @@ struct MapPaintState {
 // tall enough for a label, `width` the whole scene.
 MapMetrics MapMetricsFor(const QFont& font, double width);
 
-// Paints `scene` (the background included) with the painter's font for the
-// texts. Labels are drawn only where the whole name fits.
-void PaintLayoutScene(QPainter& painter, const LayoutScene& scene, const QPalette& palette,
-                      const MapPaintState& state = {});
+// Paints `scene`, built from `table`, (the background included) with the
+// painter's font for the texts. Labels are drawn only where the whole name
+// fits, and read from `table` only there.
+void PaintLayoutScene(QPainter& painter, const LayoutScene& scene, const PitTable& table,
+                      const QPalette& palette, const MapPaintState& state = {});

@@ -68,7 +68,7 @@ QByteArray LayoutPictureBytes(const PitTable& table, PictureFormat format, int w
         {
             QPainter painter(&svg);
             painter.setFont(font);
-            PaintLayoutScene(painter, scene, QGuiApplication::palette());
+            PaintLayoutScene(painter, scene, table, QGuiApplication::palette());
         }
         SizeInPixels(bytes, size);
     } else {
@@ -77,7 +77,7 @@ QByteArray LayoutPictureBytes(const PitTable& table, PictureFormat format, int w
         {
             QPainter painter(&image);
             painter.setFont(font);
-            PaintLayoutScene(painter, scene, QGuiApplication::palette());
+            PaintLayoutScene(painter, scene, table, QGuiApplication::palette());
         }
         image.save(&buffer, "PNG");
     }

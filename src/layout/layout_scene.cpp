@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 #include <map>
+#include <memory_resource>
 #include <set>
 
 #include "core/code_names.h"
@@ -187,7 +188,10 @@ MapStrip BuildStrip(const PitTable& table, uint32_t device, const DeviceRows& ro
     std::vector<std::size_t> users(ranges, 0);
     std::vector<MapItem> overlaps;
     std::vector<std::pair<std::size_t, std::size_t>> overlap_span;  // bounds of each overlap
-    std::set<std::size_t> active;
+    // The rows over the current range; few at a time, so their nodes come
+    // from a pool that reuses them instead of the heap.
+    std::pmr::unsynchronized_pool_resource pool;
+    std::pmr::set<std::size_t> active(&pool);
     for (std::size_t i = 0; i < ranges; ++i) {
         for (const std::size_t row : ends(i)) active.erase(row);
         for (const std::size_t row : starts(i)) active.insert(row);
@@ -295,9 +299,7 @@ MapStrip BuildStrip(const PitTable& table, uint32_t device, const DeviceRows& ro
         item.first_block = row_item.offset;
         item.end_block = EndOf(row_item);
         item.lane = lane_of[row];
-        item.rows = {row};
-        item.label = NameFieldToText(row_item.partname);
-        if (item.label.empty()) item.label = u"id " + Number(row_item.partition_id);
+        item.row = row;
         item.rect = across(bound_of[2 * k], bound_of[2 * k + 1]);
         item.rect.y += static_cast<double>(item.lane) * (m.lane_height + m.lane_gap);
         item.rect.height = m.lane_height;
@@ -411,7 +413,7 @@ std::vector<const MapItem*> ItemsAt(const LayoutScene& scene, double x, double y
 std::optional<std::size_t> RowAt(const LayoutScene& scene, double x, double y) {
     for (const MapItem* item : ItemsAt(scene, x, y)) {
         if (item->kind == MapItemKind::Partition || item->kind == MapItemKind::ZeroLength) {
-            return item->rows.front();
+            return RowsOf(*item).front();
         }
     }
     return std::nullopt;
@@ -421,12 +423,24 @@ const MapItem* ItemOfRow(const LayoutScene& scene, std::size_t row) {
     for (const MapStrip& strip : scene.strips) {
         for (const MapItem& item : strip.items) {
             if ((item.kind == MapItemKind::Partition || item.kind == MapItemKind::ZeroLength) &&
-                std::binary_search(item.rows.begin(), item.rows.end(), row)) {
+                std::ranges::binary_search(RowsOf(item), row)) {
                 return &item;
             }
         }
     }
     return nullptr;
+}
+
+std::span<const std::size_t> RowsOf(const MapItem& item) {
+    if (item.kind == MapItemKind::Partition) return {&item.row, 1};
+    return item.rows;
+}
+
+std::u16string PartitionLabel(const PitTable& table, std::size_t row) {
+    const PitItem& item = table.Row(row);
+    std::u16string label = NameFieldToText(item.partname);
+    if (label.empty()) label = u"id " + Number(item.partition_id);
+    return label;
 }
 
 std::u16string DescribeItem(const MapItem& item, const PitTable& table) {
@@ -440,7 +454,7 @@ std::u16string DescribeItem(const MapItem& item, const PitTable& table) {
             break;
     }
     std::u16string text;
-    for (const std::size_t row : item.rows) {
+    for (const std::size_t row : RowsOf(item)) {
         const PitItem& entry = table.Row(row);
         if (!text.empty()) text += u"\n";
         text += RowName(table, row) + u"\noffset " + Number(entry.offset) + u" (" +

@@ -60,10 +60,17 @@ struct MapItem {
     MapRect rect;
     uint64_t first_block = 0;  // the blocks [first_block, end_block)
     uint64_t end_block = 0;
-    std::size_t lane = 0;           // Partition
-    std::vector<std::size_t> rows;  // rows of the partition list, ascending; none for a gap
-    std::u16string label;           // Partition: its name, or "id N" when it has none
+    std::size_t lane = 0;  // Partition
+    std::size_t row = 0;   // Partition: its row of the partition list
+    // Overlap and ZeroLength: their rows of the partition list, ascending.
+    // A partition keeps its one row in `row`, so that a scene of many
+    // thousand partitions holds no list per block (see RowsOf).
+    std::vector<std::size_t> rows;
 };
+
+// The rows an item stands for, ascending: a partition's row, the rows of a
+// marker or of an overlap; none for a gap.
+std::span<const std::size_t> RowsOf(const MapItem& item);
 
 struct MapStrip {
     uint32_t device_type = 0;
@@ -104,6 +111,10 @@ std::optional<std::size_t> RowAt(const LayoutScene& scene, double x, double y);
 
 // Where a row is drawn: its partition block or its marker.
 const MapItem* ItemOfRow(const LayoutScene& scene, std::size_t row);
+
+// The label of a partition's block, made when it is drawn: the row's name,
+// or "id N" when it has none.
+std::u16string PartitionLabel(const PitTable& table, std::size_t row);
 
 // The text a pointer over the item shows: for a partition its name, offset,
 // length and size; for an overlap the partitions and blocks it concerns; for

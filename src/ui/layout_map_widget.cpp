@@ -19,6 +19,12 @@ QString Text(const std::u16string& text) { return QString::fromStdU16String(text
 // Pixels beside a block that its outline or marker may reach.
 constexpr int kHoverReach = 6;
 
+// What the map shows before it is given a table.
+const PitTable& NoTable() {
+    static const PitTable empty;
+    return empty;
+}
+
 }  // namespace
 
 LayoutMapWidget::LayoutMapWidget(QWidget* parent) : QScrollArea(parent) {
@@ -36,6 +42,9 @@ LayoutMapWidget::LayoutMapWidget(QWidget* parent) : QScrollArea(parent) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     // The list is the keyboard's place; the map answers the pointer only.
     setFocusPolicy(Qt::NoFocus);
+    m_rebuildTimer.setSingleShot(true);
+    m_rebuildTimer.setInterval(0);
+    connect(&m_rebuildTimer, &QTimer::timeout, this, [this] { CatchUp(); });
     Rebuild();
 }
 
@@ -44,7 +53,7 @@ void LayoutMapWidget::SetTable(const PitTable& table, std::shared_ptr<const RowF
     m_findings = std::move(findings);
     m_state.hover.reset();
     m_stale = true;
-    if (isVisible()) Rebuild();
+    if (isVisible()) m_rebuildTimer.start();
 }
 
 void LayoutMapWidget::SetSelectedRows(std::set<std::size_t> rows) {
@@ -58,19 +67,23 @@ void LayoutMapWidget::showEvent(QShowEvent* event) {
     if (m_stale) Rebuild();
 }
 
+void LayoutMapWidget::CatchUp() {
+    if (!m_stale) return;
+    Rebuild();
+    m_canvas->update();
+}
+
 void LayoutMapWidget::Rebuild() {
+    m_rebuildTimer.stop();
     const double width = std::max(1, m_canvas->width());
     const MapMetrics metrics = MapMetricsFor(font(), width);
-    if (m_table == nullptr) {
-        m_scene = BuildLayoutScene(PitTable{}, metrics, {});
-    } else {
-        std::span<const Finding> findings;
-        if (m_findings) findings = m_findings->All();
-        m_scene = BuildLayoutScene(*m_table, metrics, findings);
-    }
+    std::span<const Finding> findings;
+    if (m_findings) findings = m_findings->All();
+    // The old scene goes first: two of 100,000 blocks at once are not needed.
+    m_scene = {};
+    m_scene = BuildLayoutScene(m_table ? *m_table : NoTable(), metrics, findings);
     m_stale = false;
     FitHeight();
-    m_canvas->update();
 }
 
 void LayoutMapWidget::FitHeight() {
@@ -80,6 +93,7 @@ void LayoutMapWidget::FitHeight() {
 }
 
 void LayoutMapWidget::Hover(const QPointF& at) {
+    CatchUp();
     std::optional<std::size_t> row = RowAt(m_scene, at.x(), at.y());
     if (row == m_state.hover) return;
     // Only the blocks that gain or lose the outline are painted again.
@@ -96,6 +110,7 @@ void LayoutMapWidget::Hover(const QPointF& at) {
 }
 
 bool LayoutMapWidget::ShowToolTip(const QPoint& at, const QPoint& global) {
+    CatchUp();
     QString text;
     if (m_table != nullptr) {
         // Everything under the pointer, topmost first: an overlap band and
@@ -117,19 +132,26 @@ bool LayoutMapWidget::eventFilter(QObject* watched, QEvent* event) {
     if (watched != m_canvas) return QScrollArea::eventFilter(watched, event);
     switch (event->type()) {
         case QEvent::Paint: {
+            const QRegion region = static_cast<QPaintEvent*>(event)->region();
+            if (m_stale) {
+                Rebuild();
+                // Only a part is painted with the new scene now: the rest follows.
+                if (!(QRegion(m_canvas->rect()) - region).isEmpty()) m_canvas->update();
+            }
             QPainter painter(m_canvas);
             // The painter leaves out what lies outside the region to paint.
-            painter.setClipRegion(static_cast<QPaintEvent*>(event)->region());
+            painter.setClipRegion(region);
             painter.fillRect(m_canvas->rect(), m_canvas->palette().brush(QPalette::Window));
             painter.setFont(font());
-            PaintLayoutScene(painter, m_scene, m_canvas->palette(), m_state);
+            PaintLayoutScene(painter, m_scene, m_table ? *m_table : NoTable(),
+                             m_canvas->palette(), m_state);
             return true;
         }
         case QEvent::Resize: {
             const auto* resize = static_cast<QResizeEvent*>(event);
             if (resize->size().width() != resize->oldSize().width()) {
                 m_stale = true;
-                if (isVisible()) Rebuild();
+                if (isVisible()) m_rebuildTimer.start();
             }
             break;
         }
@@ -145,10 +167,12 @@ bool LayoutMapWidget::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonPress: {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() != Qt::LeftButton) break;
+            CatchUp();
             const QPointF at = mouse->position();
             for (const MapItem* item : ItemsAt(m_scene, at.x(), at.y())) {
                 if (item->kind == MapItemKind::Partition || item->kind == MapItemKind::ZeroLength) {
-                    emit RowsClicked(item->rows);
+                    const std::span<const std::size_t> rows = RowsOf(*item);
+                    emit RowsClicked(std::vector<std::size_t>(rows.begin(), rows.end()));
                     return true;
                 }
             }

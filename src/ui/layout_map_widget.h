@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QScrollArea>
+#include <QTimer>
 #include <cstddef>
 #include <memory>
 #include <set>
@@ -26,14 +27,18 @@ public:
     explicit LayoutMapWidget(QWidget* parent = nullptr);
 
     // Shows `table` with the layout check's `findings` (null: none). The
-    // table is read again on every rebuild and tooltip, so it must live
-    // as long as the widget or until the next call.
+    // table is read again on every rebuild, paint and tooltip, so it must
+    // live as long as the widget or until the next call. The scene is rebuilt
+    // once the event loop turns (the list shows the change first, and the
+    // changes of one turn make one rebuild), or earlier when the map is
+    // painted or pointed at.
     void SetTable(const PitTable& table, std::shared_ptr<const RowFindings> findings);
     void SetSelectedRows(std::set<std::size_t> rows);
 
     // The scene as drawn (rebuilt when the table or the width changes, and
-    // only while the widget is shown), the paint state, and the widget it is
-    // drawn on: scene coordinates are its coordinates.
+    // only while the widget is shown: after SetTable, once the event loop has
+    // turned), the paint state, and the widget it is drawn on: scene
+    // coordinates are its coordinates.
     const LayoutScene& Scene() const { return m_scene; }
     const MapPaintState& PaintState() const { return m_state; }
     QWidget* Canvas() const { return m_canvas; }
@@ -48,6 +53,9 @@ protected:
 
 private:
     void Rebuild();
+    // Rebuilds now if the scene is behind the table or the width: before
+    // the scene is painted, pointed at or clicked.
+    void CatchUp();
     void FitHeight();
     void Hover(const QPointF& at);
     bool ShowToolTip(const QPoint& at, const QPoint& global);
@@ -57,5 +65,6 @@ private:
     std::shared_ptr<const RowFindings> m_findings;
     LayoutScene m_scene;
     MapPaintState m_state;
-    bool m_stale = true;  // the table or the width changed while hidden
+    bool m_stale = true;  // the table or the width changed since the last rebuild
+    QTimer m_rebuildTimer;  // a single shot of no delay: the next turn of the event loop
 };

@@ -47,14 +47,16 @@ struct Expected {
     std::u16string label;
 };
 
-void ExpectItems(const MapStrip& strip, const std::vector<Expected>& expected) {
+// `table` gives the partitions' labels, made from it as the painter makes them.
+void ExpectItems(const MapStrip& strip, const PitTable& table,
+                 const std::vector<Expected>& expected) {
     ASSERT_EQ(strip.items.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE("item " + std::to_string(i));
         const MapItem& item = strip.items[i];
         const Expected& e = expected[i];
         EXPECT_EQ(item.kind, e.kind);
-        EXPECT_EQ(item.rows, e.rows);
+        EXPECT_EQ(std::vector<std::size_t>(RowsOf(item).begin(), RowsOf(item).end()), e.rows);
         EXPECT_EQ(item.first_block, e.first);
         EXPECT_EQ(item.end_block, e.end);
         EXPECT_NEAR(item.rect.x, e.x, 0.01);
@@ -62,7 +64,8 @@ void ExpectItems(const MapStrip& strip, const std::vector<Expected>& expected) {
         EXPECT_NEAR(item.rect.width, e.width, 0.01);
         EXPECT_NEAR(item.rect.height, e.height, 0.01);
         EXPECT_EQ(item.lane, e.lane);
-        EXPECT_EQ(item.label, e.label);
+        EXPECT_EQ(item.kind == MapItemKind::Partition ? PartitionLabel(table, item.row) : u"",
+                  e.label);
     }
 }
 
@@ -87,7 +90,7 @@ TEST(LayoutScene, TwoDevicesAGapAnOverlapAndAZeroLengthRow) {
     EXPECT_DOUBLE_EQ(emmc.rect.height, 18 + 63 + 16);
     const double px = 1000.0 / 7000.0;
     ExpectItems(
-        emmc,
+        emmc, table,
         {
             {MapItemKind::Gap, {}, 3000, 4000, 8 + 3000 * px, 26, 1000 * px, 63, 0, u""},
             {MapItemKind::Partition, {0}, 0, 1000, 8, 26, 1000 * px, 30, 0, u"A"},
@@ -111,7 +114,7 @@ TEST(LayoutScene, TwoDevicesAGapAnOverlapAndAZeroLengthRow) {
     EXPECT_DOUBLE_EQ(spi.rect.y, 8 + 97 + 10);
     EXPECT_EQ(spi.lanes, 1u);
     ExpectItems(
-        spi,
+        spi, table,
         {
             {MapItemKind::Partition, {2}, 0, 100, 8, 133, 1000.0 / 3, 30, 0, u"E"},
             {MapItemKind::Partition, {6}, 100, 300, 8 + 1000.0 / 3, 133, 2000.0 / 3, 30, 0, u"F"},
@@ -139,6 +142,8 @@ TEST(LayoutScene, TwoDevicesAGapAnOverlapAndAZeroLengthRow) {
               u"unused: blocks 3000 to 3999 (1000 blocks, 0.49 MB)");
     EXPECT_EQ(DescribeItem(emmc.items[6], table),
               u"\"Z\" (row 4)\noffset 3500 (1.71 MB)\nlength 0 blocks\nsize 0.00 MB");
+    // A partition without a name is labelled by its id.
+    EXPECT_EQ(PartitionLabel(TableOf({Entry("", 42, 0, 10)}), 0), u"id 42");
 }
 
 // A 10-block partition beside a 1,000,000-block one keeps the minimum width;

@@ -97,7 +97,7 @@ QStringList ItemTexts(const MapStrip& strip) {
     QStringList texts;
     for (const MapItem& item : strip.items) {
         QString rows;
-        for (const std::size_t row : item.rows) rows += QString::number(row);
+        for (const std::size_t row : RowsOf(item)) rows += QString::number(row);
         const char* kind = item.kind == MapItemKind::Gap         ? "gap"
                            : item.kind == MapItemKind::Partition ? "partition"
                            : item.kind == MapItemKind::Overlap   ? "overlap"
@@ -196,6 +196,7 @@ void LayoutMapViewTest::clickSelectsRow() {
     for (uint32_t i = 0; i < 200; ++i)
         rows.push_back(Entry("P" + std::to_string(i), i + 1, i * 2048, 2048));
     w.Load(fixtures::TableOf(rows));
+    QTRY_VERIFY(ItemOfRow(w.Map()->Scene(), 199) != nullptr);  // rebuilt once the loop turns
     QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, w.CentreOf(199));
     QCOMPARE(w.SelectedRows(), std::vector<int>{199});
     QVERIFY(w.List()->viewport()->rect().intersects(
@@ -252,23 +253,24 @@ void LayoutMapViewTest::followsEditAndUndo() {
     QAbstractItemModel* model = w.List()->model();
     const auto end_of = [&](std::size_t row) { return ItemOfRow(map->Scene(), row)->end_block; };
 
-    // BOOT grown into DATA: a second overlap band, and no gap left.
+    // BOOT grown into DATA: a second overlap band, and no gap left. The map
+    // is rebuilt once the event loop turns, after the list shows the edit.
     QVERIFY(model->setData(model->index(0, kColBlkLength), QStringLiteral("250"), Qt::EditRole));
-    QCOMPARE(end_of(0), uint64_t(250));
+    QTRY_COMPARE(end_of(0), uint64_t(250));
     QCOMPARE(ItemTexts(map->Scene().strips[0]).filter("overlap").size(), 2);
     QCOMPARE(ItemTexts(map->Scene().strips[0]).filter("gap").size(), 0);
     QCOMPARE(map->Scene().strips[0].notes.size(), std::size_t(2));
 
     w.dialog->Document().UndoStack().undo();
-    QCOMPARE(end_of(0), uint64_t(100));
+    QTRY_COMPARE(end_of(0), uint64_t(100));
     QCOMPARE(ItemTexts(map->Scene().strips[0]).filter("gap").size(), 1);
 
     // A row deleted: the map loses it; undone, it comes back selected.
     w.List()->selectRow(5);
     w.dialog->findChild<QAction*>("deleteAction")->trigger();
-    QCOMPARE(ItemTexts(map->Scene().strips[1]), QStringList{"partition 0..50 4"});
+    QTRY_COMPARE(ItemTexts(map->Scene().strips[1]), QStringList{"partition 0..50 4"});
     w.dialog->Document().UndoStack().undo();
-    QCOMPARE(ItemTexts(map->Scene().strips[1]).size(), 2);
+    QTRY_COMPARE(ItemTexts(map->Scene().strips[1]).size(), 2);
     QCOMPARE(map->PaintState().selected, std::set<std::size_t>{5});
 }
 
