@@ -11,12 +11,30 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include "comparison_panel.h"
 #include "edit/table_edit.h"
 #include "findings_panel.h"
 #include "main_dialog.h"
 #include "pit_document.h"
+#include "render/list_cells.h"
+
+namespace {
+
+// Shows the window at its laid-out size, widened by what the columns grew to
+// fit the table, so the pictures show every column whatever screen they are
+// made on.
+void ShowLaidOut(Cvarn_pit_viewerDlg& dialog) {
+    const auto* list = dialog.findChild<QTableView*>(QStringLiteral("partitionList"));
+    int grown = 0;
+    for (int c = 0; c < kListColumnCount; ++c)
+        grown += list->columnWidth(c) - ListColumns()[static_cast<std::size_t>(c)].width;
+    dialog.resize(dialog.sizeHint() + QSize(std::max(grown, 0), 0));
+    dialog.show();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -30,7 +48,7 @@ int main(int argc, char** argv) {
     Cvarn_pit_viewerDlg dialog(
         QFile::encodeName(scratch.filePath("varn_pit_viewer.ini")).toStdString());
     if (!dialog.LoadPitFile(QFile::encodeName(sample).toStdString())) return 1;
-    dialog.show();
+    ShowLaidOut(dialog);
     if (!QTest::qWaitForWindowExposed(&dialog)) return 1;
     auto* list = dialog.findChild<QTableView*>(QStringLiteral("partitionList"));
     list->selectRow(4);
@@ -52,7 +70,7 @@ int main(int argc, char** argv) {
     rows[4].partition_id = rows[3].partition_id;
     for (const PitItem& item : rows) broken.AppendRow(item);
     checked.Document().ReplaceTable(broken);
-    checked.show();
+    ShowLaidOut(checked);
     if (!QTest::qWaitForWindowExposed(&checked)) return 1;
     auto* line = checked.findChild<FindingsPanel*>(QStringLiteral("findingsLine"));
     line->ShowList();
@@ -70,7 +88,7 @@ int main(int argc, char** argv) {
         QFile::encodeName(scratch.filePath("varn_pit_viewer.ini")).toStdString());
     if (!mapped.LoadPitFile(QFile::encodeName(sample).toStdString())) return 1;
     mapped.SetLayoutMapVisible(true);
-    mapped.show();
+    ShowLaidOut(mapped);
     if (!QTest::qWaitForWindowExposed(&mapped)) return 1;
     mapped.findChild<QTableView*>(QStringLiteral("partitionList"))->selectRow(16);
     QTest::qWait(100);
