@@ -217,6 +217,11 @@ private:
     void SaveWindowState() const;
     // Widens the columns the user has not resized to fit the table's texts.
     void FitListColumns();
+    // While the window has the size it was given at start (no remembered
+    // geometry, not resized since), widens it, within the screen's free
+    // area, so the widened columns show without scrolling sideways.
+    void GrowToShowColumns();
+    QSize m_givenSize;  // the size the window gave itself last; empty once the user chose one
 
     // ---- state ----
     enum class Mode { View, XmlEdit };

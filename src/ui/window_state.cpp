@@ -2,9 +2,11 @@
 // first, remembered in the [WINDOW] section of the settings file, and the
 // columns fitted to the table's texts.
 #include <QCursor>
+#include <QHeaderView>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
+#include <QScrollBar>
 #include <algorithm>
 
 #include "main_dialog.h"
@@ -36,6 +38,7 @@ void Cvarn_pit_viewerDlg::RestoreWindowState() {
         if (screen == nullptr) screen = QGuiApplication::primaryScreen();
         const QSize laid_out = sizeHint();
         resize(screen ? FirstWindowSize(laid_out, screen->availableGeometry().size()) : laid_out);
+        m_givenSize = size();
     }
     if (saved.maximized) setWindowState(windowState() | Qt::WindowMaximized);
 }
@@ -64,4 +67,30 @@ void Cvarn_pit_viewerDlg::FitListColumns() {
     std::array<QString, kListColumnCount> longest;
     for (std::size_t c = 0; c < texts.size(); ++c) longest[c] = QString::fromStdU16String(texts[c]);
     m_list->FitColumns(longest);
+    GrowToShowColumns();
+}
+
+void Cvarn_pit_viewerDlg::GrowToShowColumns() {
+    if (m_givenSize.isEmpty() || size() != m_givenSize) {
+        m_givenSize = QSize();  // remembered or chosen by the user: theirs from now on
+        return;
+    }
+    if (!isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) return;
+    // Rows that arrive with the load may add the vertical scroll bar yet.
+    const QScrollBar* rows_bar = m_list->verticalScrollBar();
+    const int bar = rows_bar->isVisible() ? 0 : rows_bar->sizeHint().width();
+    const int overflow =
+        m_list->horizontalHeader()->length() + bar - m_list->viewport()->width();
+    const QScreen* shown_on = screen();
+    if (overflow <= 0 || shown_on == nullptr) return;
+    const QRect area = shown_on->availableGeometry();
+    const int width = std::min(this->width() + overflow, area.width());
+    if (width <= this->width()) return;
+    QRect grown = geometry();
+    grown.setWidth(width);
+    // Kept on the screen: moved left where the wider window would stick out.
+    if (grown.right() > area.right()) grown.moveRight(area.right());
+    if (grown.left() < area.left()) grown.moveLeft(area.left());
+    setGeometry(grown);
+    m_givenSize = size();
 }

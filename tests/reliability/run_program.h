@@ -75,6 +75,10 @@ inline ProgramRun RunProgram(const TestDir& dir, const std::vector<std::string>&
     for (std::string& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    // The program is opened before the steps run: a step may hide its folder
+    // (a tmpfs mounted over /tmp hides a build tree under /tmp).
+    const int program = open(argv[0], O_PATH | O_CLOEXEC);
+
     ProgramRun run;
     const pid_t pid = fork();
     if (pid == 0) {
@@ -84,6 +88,7 @@ inline ProgramRun RunProgram(const TestDir& dir, const std::vector<std::string>&
         }
         alarm(time_limit);  // SIGALRM ends the program if it hangs
         for (const ChildStep& step : steps) step();
+        if (program >= 0) fexecve(program, argv.data(), environ);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -94,7 +99,7 @@ inline ProgramRun RunProgram(const TestDir& dir, const std::vector<std::string>&
         if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
         if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     }
-    for (const int fd : {in, out, err}) {
+    for (const int fd : {in, out, err, program}) {
         if (fd >= 0) close(fd);
     }
     run.out = ReadTextFile(out_path);

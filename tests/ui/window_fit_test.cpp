@@ -76,6 +76,7 @@ private slots:
     void unusableValuesFallBack();
     void columnsFitTheTableAtLoad();
     void narrowedColumnsElide();
+    void growsToShowTheColumnsUntilSized();
 };
 
 void WindowFitTest::firstSize_data() {
@@ -324,6 +325,45 @@ void WindowFitTest::narrowedColumnsElide() {
     QTest::qWait(20);
     const QImage cut = list->viewport()->grab(cell).toImage();
     QVERIFY(elided != cut);
+}
+
+// Run on a 1920x1080 screen (ctest's window_fit_test_wide): a window at the
+// size it gave itself grows at load so the widened columns show without a
+// sideways scroll bar; a size the user chose or a remembered one stays.
+void WindowFitTest::growsToShowTheColumnsUntilSized() {
+    if (QGuiApplication::primaryScreen()->availableGeometry().width() < 1600)
+        QSKIP("needs a screen at least 1600 pixels wide");
+    Runs runs;
+    WritePit(runs.dir.filePath("t.pit"), fixtures::TypicalEmmcTable());
+    const std::string pit = Bytes(runs.dir.filePath("t.pit"));
+    {
+        const auto dialog = runs.Open();
+        QTableView* list = runs.List(*dialog);
+        const int first_width = dialog->width();
+        QCOMPARE(dialog->size(), runs.FirstSize(*dialog));
+        QVERIFY(dialog->LoadPitFile(pit));
+        QTest::qWait(20);
+        QVERIFY(dialog->width() > first_width);
+        QVERIFY2(list->horizontalHeader()->length() <= list->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2")
+                                .arg(list->horizontalHeader()->length())
+                                .arg(list->viewport()->width())));
+        QVERIFY(dialog->geometry().right() <=
+                QGuiApplication::primaryScreen()->availableGeometry().right());
+
+        // Sized by the user: a load leaves the size alone.
+        dialog->resize(1000, dialog->height());
+        QTest::qWait(20);
+        QVERIFY(dialog->LoadPitFile(pit));
+        QTest::qWait(20);
+        QCOMPARE(dialog->width(), 1000);
+        dialog->close();
+    }
+    const auto again = runs.Open();  // at the remembered size
+    QCOMPARE(again->width(), 1000);
+    QVERIFY(again->LoadPitFile(pit));
+    QTest::qWait(20);
+    QCOMPARE(again->width(), 1000);
 }
 
 QTEST_MAIN(WindowFitTest)
