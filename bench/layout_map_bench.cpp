@@ -20,6 +20,7 @@
 #include "layout_map_widget.h"
 #include "limit_reporter.h"
 #include "main_dialog.h"
+#include "paint_counter.h"
 #include "render/list_cells.h"
 
 namespace {
@@ -57,22 +58,6 @@ void MapPaint(benchmark::State& state) {
         PaintLayoutScene(painter, scene, table, palette, paint_state);
     }
 }
-
-// Counts the paints of one widget.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
-    int Count() const { return m_count; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++m_count;
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    int m_count = 0;
-};
 
 void MapCellEdit(benchmark::State& state) {
     const auto entries = static_cast<std::size_t>(state.range(0));

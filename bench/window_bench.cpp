@@ -27,6 +27,7 @@
 #include "file_chooser.h"
 #include "limit_reporter.h"
 #include "main_dialog.h"
+#include "paint_counter.h"
 #include "partition_view.h"
 #include "viewer_app.h"
 
@@ -138,22 +139,6 @@ public:
 
 private:
     QString m_path;
-};
-
-// Counts the paints of one widget.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
-    int Count() const { return m_count; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++m_count;
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    int m_count = 0;
 };
 
 struct Window {

@@ -50,14 +50,7 @@ PitTable GrownSystem(ResizePlan* plan_out = nullptr) {
     return table;
 }
 
-struct Window {
-    QTemporaryDir dir;
-    std::shared_ptr<ScriptedChooser::Answers> answers =
-        std::make_shared<ScriptedChooser::Answers>();
-    std::unique_ptr<Cvarn_pit_viewerDlg> dialog = std::make_unique<Cvarn_pit_viewerDlg>(
-        Bytes(dir.filePath("varn_pit_viewer.ini")), std::make_unique<ScriptedChooser>(answers));
-
-    QString File(const QString& name) const { return dir.filePath(name); }
+struct Window : ScratchWindow {
     void Load(const QString& name, const PitTable& table) {
         WritePit(File(name), table);
         QVERIFY(dialog->LoadPitFile(Bytes(File(name))).ok);

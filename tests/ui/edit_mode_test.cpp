@@ -14,13 +14,7 @@
 
 namespace {
 
-struct Window {
-    QTemporaryDir dir;
-    std::shared_ptr<ScriptedChooser::Answers> answers =
-        std::make_shared<ScriptedChooser::Answers>();
-    std::unique_ptr<Cvarn_pit_viewerDlg> dialog = std::make_unique<Cvarn_pit_viewerDlg>(
-        Bytes(dir.filePath("varn_pit_viewer.ini")), std::make_unique<ScriptedChooser>(answers));
-
+struct Window : ScratchWindow {
     void Load(const PitHdr& header, const std::vector<PitItem>& items) {
         const QString path = dir.filePath("table.pit");
         WritePit(path, header, items);

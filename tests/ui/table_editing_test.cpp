@@ -36,12 +36,7 @@ QByteArray FileBytes(const QString& path) {
     return file.readAll();
 }
 
-struct Window {
-    QTemporaryDir dir;
-    std::shared_ptr<ScriptedChooser::Answers> answers =
-        std::make_shared<ScriptedChooser::Answers>();
-    std::unique_ptr<Cvarn_pit_viewerDlg> dialog = std::make_unique<Cvarn_pit_viewerDlg>(
-        Bytes(dir.filePath("varn_pit_viewer.ini")), std::make_unique<ScriptedChooser>(answers));
+struct Window : ScratchWindow {
     QString loaded;  // the file loaded first
 
     explicit Window(const PitTable& table = fixtures::TypicalEmmcTable()) {
@@ -49,7 +44,6 @@ struct Window {
         WritePit(loaded, table);
         if (!dialog->LoadPitFile(Bytes(loaded))) qFatal("cannot load the start table");
     }
-    QString File(const QString& name) const { return dir.filePath(name); }
     QTableView* List() const { return dialog->findChild<QTableView*>("partitionList"); }
     QAbstractItemModel* Model() const { return List()->model(); }
     QUndoStack& Undo() const { return dialog->Document().UndoStack(); }

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <deque>
@@ -18,6 +19,7 @@
 
 #include "core/pit_file.h"
 #include "file_chooser.h"
+#include "main_dialog.h"
 
 // File dialogs answered from queues; an empty queue answers Cancel.
 class ScriptedChooser : public FileChooser {
@@ -154,3 +156,15 @@ inline void WritePit(const QString& path, const PitHdr& header, const std::vecto
 inline void WritePit(const QString& path, const PitTable& table) {
     WritePit(path, table.Header(), table.Rows());
 }
+
+// A window on a settings file of its own in a scratch folder, its file
+// dialogs answered from `answers`. Suites derive their Window from it.
+struct ScratchWindow {
+    QTemporaryDir dir;
+    std::shared_ptr<ScriptedChooser::Answers> answers =
+        std::make_shared<ScriptedChooser::Answers>();
+    std::unique_ptr<Cvarn_pit_viewerDlg> dialog = std::make_unique<Cvarn_pit_viewerDlg>(
+        Bytes(dir.filePath("varn_pit_viewer.ini")), std::make_unique<ScriptedChooser>(answers));
+
+    QString File(const QString& name) const { return dir.filePath(name); }
+};
