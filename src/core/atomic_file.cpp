@@ -16,6 +16,7 @@
 namespace {
 
 bool g_named_temp_files_only = false;
+std::function<void(const std::string&)> g_after_rename;
 
 // The kernel follows at most this many links in one lookup.
 constexpr int kMaxLinks = 40;
@@ -91,6 +92,10 @@ bool IsProcReachable(const std::string& fd_path) {
 namespace atomic_file_internal {
 
 void UseNamedTempFilesOnly(bool on) { g_named_temp_files_only = on; }
+
+void SetAfterRenameHook(std::function<void(const std::string& target)> hook) {
+    g_after_rename = std::move(hook);
+}
 
 }  // namespace atomic_file_internal
 
@@ -275,6 +280,7 @@ FileResult AtomicFile::Commit() {
     FileResult result = SetOwnerAndMode();
     if (result && fsync(m_fd) != 0) result = FileResult::FromErrno(errno);
     if (result) result = PutInPlace();
+    if (result && g_after_rename) g_after_rename(m_folder + "/" + m_name);
     if (result) {
         // The rename itself reaches the disk with the folder.
         const int folder = openat(m_dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -1,7 +1,7 @@
 #include "json_reader.h"
 
+#include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -14,6 +14,62 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr uint64_t kMaxNumber = 0xFFFFFFFFu;
+// nlohmann-json's error id of a number that does not fit a double.
+constexpr int kNumberOverflow = 406;
+// Offending text quoted in a reason is cut to this many characters.
+constexpr std::size_t kExcerptLength = 40;
+
+// The value of a JSON number token ("2048", "2.048e3", "-0.0") when it is
+// exactly an integer in 0..2^32-1, decided from its digits: a token such as
+// "2048.0000000000001" or "1e-400" is not one, although a double would
+// round it to one.
+std::optional<uint32_t> ExactNumber(std::string_view token) {
+    const bool negative = token.starts_with('-');
+    if (negative) token.remove_prefix(1);
+    const std::size_t exponent_at = token.find_first_of("eE");
+    const std::string_view mantissa = token.substr(0, exponent_at);
+    // The exponent, held within +-10^9: far beyond what a 10-digit value needs.
+    int64_t exponent = 0;
+    if (exponent_at != std::string_view::npos) {
+        std::string_view digits = token.substr(exponent_at + 1);
+        const bool minus = digits.starts_with('-');
+        if (minus || digits.starts_with('+')) digits.remove_prefix(1);
+        for (const char c : digits)
+            exponent = std::min<int64_t>(exponent * 10 + (c - '0'), 1000000000);
+        if (minus) exponent = -exponent;
+    }
+    // The significant digits, and the power of ten of the last one.
+    const std::size_t point = mantissa.find('.');
+    std::string digits(mantissa.substr(0, point));
+    if (point != std::string_view::npos) {
+        const std::string_view fraction = mantissa.substr(point + 1);
+        digits += fraction;
+        exponent -= static_cast<int64_t>(fraction.size());
+    }
+    const std::size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos) return 0;  // zero, -0 and 0e99 included
+    const std::size_t last = digits.find_last_not_of('0');
+    exponent += static_cast<int64_t>(digits.size() - 1 - last);
+    digits = digits.substr(first, last - first + 1);
+    if (negative || exponent < 0) return std::nullopt;
+    if (static_cast<int64_t>(digits.size()) + exponent > 10) return std::nullopt;
+    uint64_t value = 0;
+    for (const char c : digits) value = value * 10 + static_cast<uint64_t>(c - '0');
+    for (int64_t i = 0; i < exponent; ++i) value *= 10;
+    if (value > kMaxNumber) return std::nullopt;
+    return static_cast<uint32_t>(value);
+}
+
+// At most kExcerptLength characters of `text` (UTF-8), with "..." where it
+// was cut, so that a reason stays one short line whatever the input holds.
+std::string Excerpt(std::string_view text) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (characters++ == kExcerptLength) return std::string(text.substr(0, i)) + "...";
+    }
+    return std::string(text);
+}
 
 constexpr std::array<std::string_view, 5> kHeaderFields = {"magic", "count", "ap_vendor",
                                                            "project_name", "opt"};
@@ -44,8 +100,11 @@ enum class Place {
     Ignored,     // inside a value that is not read
 };
 
-// A key or field name as JSON writes it, quoted and escaped.
-std::string Quoted(std::string_view key) { return Json(std::string(key)).dump(); }
+// A key or field name as JSON writes it, quoted and escaped, and cut short
+// when long.
+std::string Quoted(std::string_view key) {
+    return Json(Excerpt(key)).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 template <std::size_t N>
 std::optional<std::size_t> FieldIndex(const std::array<std::string_view, N>& fields,
@@ -76,12 +135,10 @@ public:
                                          ? std::optional<uint32_t>(static_cast<uint32_t>(value))
                                          : std::nullopt));
     }
-    bool number_float(number_float_t value, const string_t&) override {
-        // 2048.0 and 2.048e3 are integers too.
-        const bool integer = std::isfinite(value) && std::floor(value) == value && value >= 0 &&
-                             value <= static_cast<double>(kMaxNumber);
-        return OnScalar(NumberScalar(integer ? std::optional<uint32_t>(static_cast<uint32_t>(value))
-                                             : std::nullopt));
+    bool number_float(number_float_t, const string_t& token) override {
+        // 2048.0 and 2.048e3 are integers too; the token's digits decide, not
+        // the double the parser made of them.
+        return OnScalar(NumberScalar(ExactNumber(token)));
     }
     bool string(string_t& value) override {
         return OnScalar(Scalar{Scalar::Kind::Text, std::nullopt, value});
@@ -100,6 +157,20 @@ public:
         std::string what = error.what();
         if (const std::size_t end = what.find("] "); what.starts_with("[") && end != what.npos) {
             what.erase(0, end + 2);
+        }
+        // A number too large for a double is still a number: the field says
+        // what it must be.
+        if (error.id == kNumberOverflow && !m_stack.empty()) {
+            OnScalar(NumberScalar(std::nullopt));
+            if (!m_reason.empty()) return false;
+        }
+        // "...; last read: '<the token so far>'" or "number overflow parsing
+        // '<the token>'": a token may be megabytes long.
+        if (const std::size_t from = what.find('\''), to = what.rfind('\'');
+            from != std::string::npos && to > from) {
+            what = what.substr(0, from + 1) +
+                   Excerpt(std::string_view(what).substr(from + 1, to - from - 1)) +
+                   what.substr(to);
         }
         return Fail("not a JSON document: " + ToUtf8(FromUtf8(what)));
     }
@@ -352,6 +423,13 @@ JsonReadResult ReadJsonDocument(std::string_view text, PitHdr& header,
                                 std::vector<PitItem>& items) {
     header = PitHdr{};
     items.clear();
+    // The parser takes a zero byte for the end of its input; JSON has none
+    // outside its escapes, so one anywhere makes the document invalid rather
+    // than cutting it short.
+    if (const std::size_t zero = text.find('\0'); zero != std::string_view::npos) {
+        return JsonReadResult{
+            false, "not a JSON document: a zero byte at byte " + std::to_string(zero + 1)};
+    }
     TableReader reader(header, items);
     bool parsed = false;
     try {

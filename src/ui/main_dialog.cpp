@@ -284,8 +284,12 @@ void Cvarn_pit_viewerDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 QString Cvarn_pit_viewerDlg::DroppedPitFile(const QMimeData* data) const {
-    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return {};
-    const QUrl& url = data->urls().front();
+    if (data == nullptr || !data->hasUrls()) return {};
+    // urls() returns a new list each time: it is kept here, and the URL is
+    // taken from it by value, so nothing refers into a list already gone.
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1) return {};
+    const QUrl url = urls.front();
     if (!url.isLocalFile()) return {};
     const QString path = url.toLocalFile();
     if (QFileInfo(path).suffix().compare(QLatin1String("pit"), Qt::CaseInsensitive) != 0) return {};
@@ -301,5 +305,14 @@ void Cvarn_pit_viewerDlg::dropEvent(QDropEvent* event) {
     const QString path = DroppedPitFile(event->mimeData());
     if (!m_loadButton->isEnabled() || path.isEmpty()) return;
     event->acceptProposedAction();
-    if (MaybeSaveChanges()) LoadAndReport(QFile::encodeName(path).toStdString());
+    // The drop ends first: the drag source waits for it, and a question about
+    // unsaved changes asked inside the drop would run a second event loop in
+    // the middle of the drag protocol. The load follows once it is over.
+    QMetaObject::invokeMethod(
+        this,
+        [this, path] {
+            if (m_loadButton->isEnabled() && MaybeSaveChanges())
+                LoadAndReport(QFile::encodeName(path).toStdString());
+        },
+        Qt::QueuedConnection);
 }

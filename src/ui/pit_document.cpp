@@ -45,12 +45,11 @@ FileResult PitDocument::Save(const std::string& path, WriteMode mode) {
     header.count = static_cast<uint32_t>(m_table.RowCount());
     if (FileResult written = WritePitFile(path, mode, header, m_table.Rows()); !written)
         return written;
-    PitTable back;
-    if (FileResult read = ReadPitTable(path, back); !read)
-        return FileResult::Failure("saved, but reading it back failed: " + read.reason);
+    // What counts as saved is what was written, not what the path holds now:
+    // another program may already have replaced the file.
     m_path = path;
-    if (back.Header() != m_table.Header()) {
-        m_table.SetHeader(back.Header());  // the count the file now states
+    if (header != m_table.Header()) {
+        m_table.SetHeader(header);  // the count the file now states
         NoteChange();
     }
     m_undo.setClean();

@@ -35,9 +35,9 @@ public:
     // Reads `path` as the new table, with a fresh history and nothing unsaved.
     // A failed read leaves the document exactly as it was.
     FileResult Load(const std::string& path);
-    // Writes the table to `path` with `count` set to the rows written, reads
-    // the file back, and from then on the table counts as saved there (the
-    // history stays, so the steps before the save can still be undone).
+    // Writes the table to `path` with `count` set to the rows written; from
+    // then on the table, as written, counts as saved there (the history
+    // stays, so the steps before the save can still be undone).
     FileResult Save(const std::string& path, WriteMode mode);
     // The loaded state without a file: `table` shown, no path, no history.
     void Reset(PitTable table);

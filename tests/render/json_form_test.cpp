@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -255,6 +256,127 @@ TEST(JsonForm, RefusedDocuments) {
         } else {
             EXPECT_EQ(read.reason, c.reason);
         }
+    }
+}
+
+// Numbers are read from their digits: a token is taken only when it is
+// exactly an integer in 0..2^32-1, however it is written.
+TEST(JsonForm, NumbersAreExactIntegers) {
+    const struct {
+        const char* token;
+        std::optional<uint32_t> value;
+    } cases[] = {
+        {"2048", 2048},
+        {"2048.0", 2048},
+        {"2.048e3", 2048},
+        {"2048000e-3", 2048},
+        {"20480E-1", 2048},
+        {"0.2048e+4", 2048},
+        {"-0", 0},
+        {"-0.0e5", 0},
+        {"0e-400", 0},
+        {"4294967295", 4294967295u},
+        {"4294967295.000", 4294967295u},
+        {"42949672.95e2", 4294967295u},
+        {"2048.0000000000001", std::nullopt},
+        {"4294967295.0000001", std::nullopt},
+        {"4294967296", std::nullopt},
+        {"4294967296.0", std::nullopt},
+        {"1e-400", std::nullopt},
+        {"1e10", std::nullopt},
+        {"1e999999999999999999999", std::nullopt},
+        {"-1", std::nullopt},
+        {"-1.0", std::nullopt},
+        {"0.5", std::nullopt},
+        {"18446744073709551616", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.token);
+        Json document = BaseDocument();
+        document["partitions"][1]["blklen"] = 1;
+        std::string text = document.dump();
+        const std::string field = "\"blklen\":1";
+        const std::size_t at = text.find(field);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, field.size(), "\"blklen\":" + std::string(c.token));
+        PitHdr header;
+        std::vector<PitItem> items;
+        const JsonReadResult read = ReadJsonDocument(text, header, items);
+        if (c.value) {
+            ASSERT_TRUE(read) << read.reason;
+            EXPECT_EQ(items.at(1).blklen, *c.value);
+        } else {
+            EXPECT_EQ(read.reason,
+                      "partition 1: field \"blklen\" is not an integer in 0..4294967295");
+        }
+    }
+    // A number of 100,000 digits is refused like any other, and not echoed.
+    Json document = BaseDocument();
+    std::string text = document.dump();
+    const std::string magic = "\"magic\":";
+    text.insert(text.find(magic) + magic.size(), std::string(100000, '9'));
+    PitHdr header;
+    std::vector<PitItem> items;
+    EXPECT_EQ(ReadJsonDocument(text, header, items).reason,
+              "header: field \"magic\" is not an integer in 0..4294967295");
+}
+
+// The document ends where its object ends: nothing but blanks may follow,
+// and a zero byte does not end it early.
+TEST(JsonForm, NothingButBlanksAfterTheDocument) {
+    const std::string document = BaseDocument().dump();
+    const struct {
+        const char* name;
+        std::string after;
+        bool ok;
+    } cases[] = {
+        {"nothing", "", true},
+        {"blanks", " \r\n\t\n", true},
+        {"a second object", "{}", false},
+        {"text", " x", false},
+        {"a zero byte", std::string("\0", 1), false},
+        {"text after a zero byte", std::string("\0garbage", 8), false},
+        {"a zero byte after blanks", std::string("\n\0{}", 4), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PitHdr header;
+        std::vector<PitItem> items;
+        const JsonReadResult read = ReadJsonDocument(document + c.after, header, items);
+        EXPECT_EQ(bool(read), c.ok) << read.reason;
+        if (!c.ok) {
+            EXPECT_TRUE(read.reason.starts_with("not a JSON document: ")) << read.reason;
+        }
+    }
+    PitHdr header;
+    std::vector<PitItem> items;
+    EXPECT_EQ(ReadJsonDocument(document + std::string("\0x", 2), header, items).reason,
+              "not a JSON document: a zero byte at byte " + std::to_string(document.size() + 1));
+}
+
+// A reason quotes at most a short excerpt of what the input holds.
+TEST(JsonForm, ReasonsQuoteShortExcerpts) {
+    const std::string long_key(100000, 'k');
+    const std::string long_token = "t" + std::string(100000, 'r') + "ue";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string start;  // the reason starts so
+    } cases[] = {
+        {"an unknown key", R"({"header":{")" + long_key + R"(":1}})",
+         "header: unknown field \"" + std::string(40, 'k') + "...\""},
+        {"an unknown top key", R"({")" + long_key + R"(":1})",
+         "unknown field \"" + std::string(40, 'k') + "...\" in the document"},
+        {"a long bad literal", R"({"header":)" + long_token + "}",
+         "not a JSON document: parse error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PitHdr header;
+        std::vector<PitItem> items;
+        const JsonReadResult read = ReadJsonDocument(c.text, header, items);
+        EXPECT_TRUE(read.reason.starts_with(c.start)) << read.reason.substr(0, 200);
+        EXPECT_LT(read.reason.size(), 200u);
     }
 }
 

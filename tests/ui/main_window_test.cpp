@@ -3,6 +3,7 @@
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -14,8 +15,10 @@
 #include <QTest>
 #include <QUrl>
 #include <algorithm>
+#include <utility>
 
 #include "about_dialog.h"
+#include "core/atomic_file_internal.h"
 #include "main_dialog.h"
 #include "pit_fixtures.h"
 #include "render/header_line.h"
@@ -63,6 +66,21 @@ struct Window {
 
 QString Title(const QString& path) { return QStringLiteral("VARN_PIT_VIEWER_v1.04 - ") + path; }
 
+// Drags `url` onto the window and drops it there, as the desktop does; false
+// when the window refuses the drag. The load the drop asks for runs once the
+// event loop is back.
+bool DropUrl(QWidget* window, const QUrl& url) {
+    QMimeData data;
+    data.setUrls({url});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &dropped);
+    QCoreApplication::processEvents();
+    return true;
+}
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -79,6 +97,9 @@ private slots:
     void keysThatEndTheWindow_data();
     void keysThatEndTheWindow();
     void droppedFileLoads();
+    void dropOfEveryPathLength();
+    void dropWithUnsavedChangesAsks();
+    void saveRacingAnotherWriter();
     void memoryMap_data();
     void memoryMap();
 };
@@ -335,21 +356,122 @@ void MainWindowTest::droppedFileLoads() {
     const QString pit = w.File("dropped.pit"), other = w.File("notes.txt");
     WritePit(pit, fixtures::TypicalEmmcTable());
     WritePit(other, fixtures::TypicalEmmcTable());
-    auto drop = [&](const QString& path) {
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(path)});
-        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w.dialog.get(), &enter);
-        if (!enter.isAccepted()) return false;
-        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w.dialog.get(), &dropped);
-        return true;
-    };
-    QVERIFY(!drop(other));
+    QVERIFY(!DropUrl(w.dialog.get(), QUrl::fromLocalFile(other)));
+    QVERIFY(!DropUrl(w.dialog.get(), QUrl(QStringLiteral("https://example.org/a.pit"))));
     QCOMPARE(w.List()->model()->rowCount(), 0);
-    QVERIFY(drop(pit));
+    QVERIFY(DropUrl(w.dialog.get(), QUrl::fromLocalFile(pit)));
     QCOMPARE(w.dialog->windowTitle(), Title(pit));
     QCOMPARE(w.List()->model()->rowCount(), int(fixtures::TypicalEmmcTable().RowCount()));
+}
+
+void MainWindowTest::dropOfEveryPathLength() {
+    // Paths of every length from 1 to 300 bytes: a file that exists where the
+    // scratch folder's name leaves room for it, a missing one (its load
+    // fails with a message) where it does not.
+    Window w;
+    const QByteArray folder = QFile::encodeName(w.dir.path()) + '/';
+    int loaded = 0, refused = 0;
+    BoxAnswerer answerer(QMessageBox::Ok);
+    for (int length = 1; length <= 300; ++length) {
+        QByteArray path = "/";
+        if (length >= folder.size() + 5) {
+            // Names longer than a folder entry may be: they go into a subfolder.
+            path = folder;
+            qsizetype rest = length - folder.size();
+            if (rest > 200) {
+                path += QByteArray(99, 's') + '/';
+                rest -= 100;
+                QDir().mkpath(QFile::decodeName(path));
+            }
+            path += QByteArray(rest - 4, 'p') + ".pit";
+            WritePit(QFile::decodeName(path), fixtures::TypicalEmmcTable());
+        } else {
+            path += QByteArray(std::max(0, length - 1), 'm');
+            if (length >= 5) path.replace(length - 4, 4, ".pit");
+        }
+        const QString shown = QFile::decodeName(path);
+        if (!DropUrl(w.dialog.get(), QUrl::fromLocalFile(shown))) {
+            ++refused;
+            continue;
+        }
+        if (QFileInfo::exists(shown)) {
+            QCOMPARE(w.dialog->windowTitle(), Title(shown));
+            ++loaded;
+        }
+    }
+    QVERIFY(loaded > 0);
+    QCOMPARE(refused, 4);  // "/", "/m", "/mm" and "/mmm" do not end in ".pit"
+    QCOMPARE(w.List()->model()->rowCount(), int(fixtures::TypicalEmmcTable().RowCount()));
+}
+
+void MainWindowTest::dropWithUnsavedChangesAsks() {
+    Window w;
+    const QString first = w.File("first.pit"), second = w.File("second.pit");
+    WritePit(first, fixtures::TypicalEmmcTable());
+    PitTable other = fixtures::TypicalEmmcTable();
+    other.RemoveRows(0, 1);
+    WritePit(second, other);
+    w.dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.dialog.get()));
+    QVERIFY(w.dialog->LoadPitFile(Bytes(first)).ok);
+    auto* model = w.List()->model();
+    QVERIFY(model->setData(model->index(5, kColId), QStringLiteral("77"), Qt::EditRole));
+
+    {  // Cancel keeps the edited table
+        BoxAnswerer answerer(QMessageBox::Cancel);
+        QVERIFY(DropUrl(w.dialog.get(), QUrl::fromLocalFile(second)));
+        QTRY_COMPARE(answerer.Seen().count, 1);
+        QVERIFY(w.dialog->isVisible());
+        QCOMPARE(w.dialog->windowTitle(), Title(first) + QLatin1Char('*'));
+        QCOMPARE(w.Cell(5, kColId).trimmed(), QStringLiteral("77"));
+    }
+    {  // Discard loads the dropped file
+        BoxAnswerer answerer(QMessageBox::Discard);
+        QVERIFY(DropUrl(w.dialog.get(), QUrl::fromLocalFile(second)));
+        QTRY_COMPARE(w.dialog->windowTitle(), Title(second));
+        QCOMPARE(answerer.Seen().count, 1);
+        QCOMPARE(w.List()->model()->rowCount(), int(other.RowCount()));
+    }
+}
+
+void MainWindowTest::saveRacingAnotherWriter() {
+    // Another program replaces the file the moment the save has put it in
+    // place: the window keeps the header it wrote, and its next save writes
+    // that header again, not the other program's.
+    Window w;
+    const QString source = w.File("ours.pit"), target = w.File("saved.pit");
+    const PitTable ours = fixtures::TypicalEmmcTable();
+    WritePit(source, ours);
+    QVERIFY(w.dialog->LoadPitFile(Bytes(source)).ok);
+
+    PitTable theirs = fixtures::TypicalEmmcTable();
+    PitHdr their_header = theirs.Header();
+    their_header.ap_vendor = fixtures::Short("OTHER");
+    their_header.project_name = fixtures::Short("INTRUDER");
+    their_header.opt = 0xDEAD;
+    theirs.SetHeader(their_header);
+    bool swapped = false;  // the swap's own write puts a file in place too
+    atomic_file_internal::SetAfterRenameHook([&](const std::string& path) {
+        if (std::exchange(swapped, true)) return;
+        WritePit(QFile::decodeName(QByteArray::fromStdString(path)), theirs);
+    });
+    w.answers->save.push_back(target);
+    w.Child<QPushButton>("saveButton")->click();
+    atomic_file_internal::SetAfterRenameHook({});
+
+    QVERIFY(swapped);
+    QCOMPARE(w.dialog->windowTitle(), Title(target));  // saved: no '*'
+    PitHdr written = ours.Header();
+    written.count = static_cast<uint32_t>(ours.RowCount());
+    QCOMPARE(w.dialog->Table().Header(), written);
+
+    const QString again = w.File("again.pit");
+    w.answers->save.push_back(again);
+    w.Child<QPushButton>("saveButton")->click();
+    PitTable reread;
+    QVERIFY(ReadPitTable(Bytes(again), reread).ok);
+    QCOMPARE(reread.Header(), written);
+    QCOMPARE(reread.Rows(), ours.Rows());
 }
 
 void MainWindowTest::memoryMap_data() {
