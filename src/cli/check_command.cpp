@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "cli/cli_run.h"
+#include "cli/shell_quote.h"
 #include "core/code_names.h"
 #include "core/text_codec.h"
 #include "layout/layout_check.h"
@@ -52,23 +53,25 @@ std::string ParseCheckArgs(const std::vector<std::string>& args, CheckOptions& o
             const std::string& value = args[++i];
             const std::size_t equals = value.find('=');
             if (equals == std::string::npos) {
-                return "bad --capacity '" + value + "': give DEVICE=BLOCKS, e.g. eMMC=30535680";
+                return "bad --capacity " + QuoteWord(value) +
+                       ": give DEVICE=BLOCKS, e.g. eMMC=30535680";
             }
             const auto device = ParseDevice(value.substr(0, equals));
             if (!device) {
-                return "unknown device '" + value.substr(0, equals) +
-                       "' in --capacity: give NAND, eMMC, SPI, IDE, Nand_x16 or a device_type "
+                return "unknown device " + QuoteWord(value.substr(0, equals)) +
+                       " in --capacity: give NAND, eMMC, SPI, IDE, Nand_x16 or a device_type "
                        "number";
             }
             const auto blocks = ParseDecimal(value.substr(equals + 1), UINT64_MAX);
             if (!blocks) {
-                return "bad --capacity '" + value + "': BLOCKS is a number of 512-byte blocks";
+                return "bad --capacity " + QuoteWord(value) +
+                       ": BLOCKS is a number of 512-byte blocks";
             }
             if (!options.capacities.emplace(*device, *blocks).second) {
-                return "--capacity given twice for " + value.substr(0, equals);
+                return "--capacity given twice for " + QuoteName(value.substr(0, equals));
             }
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return "unknown option '" + arg + "' for check";
+            return "unknown option " + QuoteWord(arg) + " for check";
         } else if (have_input) {
             return "more than one input file";
         } else {
@@ -128,9 +131,8 @@ int RunCheck(const std::vector<std::string>& args, std::istream& in, std::ostrea
     }
     const std::vector<Finding> findings =
         CheckLayout(table.Header(), table.Rows(), options.capacities);
-    const int written = options.json
-                            ? WriteOutput(out, err, JsonReport(findings))
-                            : WriteReadableOutput(out, err, TextReport(findings), target);
+    const int written = options.json ? WriteOutput(out, err, JsonReport(findings))
+                                     : WriteReadableOutput(out, err, TextReport(findings), target);
     if (written != kExitOk) return written;
     return CountFindings(findings).errors > 0 ? kExitNo : kExitOk;
 }

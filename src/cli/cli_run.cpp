@@ -228,7 +228,8 @@ int WriteOutput(std::ostream& out, std::ostream& err, const std::string& text) {
 
 int WriteReadableOutput(std::ostream& out, std::ostream& err, const std::string& text,
                         OutputTarget target) {
-    return WriteResult(out, err, target == OutputTarget::Terminal ? ShowControlsVisibly(text) : text);
+    return WriteResult(out, err,
+                       target == OutputTarget::Terminal ? ShowControlsVisibly(text) : text);
 }
 
 int RunVarnPit(const std::vector<std::string>& args, std::istream& in, std::ostream& out,

@@ -2,6 +2,7 @@
 
 #include "cli/cli_run.h"
 #include "cli/diff_report.h"
+#include "cli/shell_quote.h"
 #include "layout/table_diff.h"
 
 namespace {
@@ -18,7 +19,7 @@ std::string ParseDiffArgs(const std::vector<std::string>& args, DiffOptions& opt
         if (arg == "--json") {
             options.json = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return "unknown option '" + arg + "' for diff";
+            return "unknown option " + QuoteWord(arg) + " for diff";
         } else {
             options.inputs.push_back(arg);
         }

@@ -2,6 +2,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_run.h"
+#include "cli/shell_quote.h"
 #include "core/pit_file.h"
 #include "render/json_reader.h"
 #include "render/json_writer.h"
@@ -16,9 +17,9 @@ int RunJson(const std::vector<std::string>& args, std::istream& in, std::ostream
             if (i + 1 == args.size()) return UsageFailure(err, "--rows needs a list of rows");
             if (ranges) return UsageFailure(err, "--rows given twice");
             ranges = ParseRowList(args[++i]);
-            if (!ranges) return UsageFailure(err, "bad row list '" + args[i] + "'");
+            if (!ranges) return UsageFailure(err, "bad row list " + QuoteWord(args[i]));
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return UsageFailure(err, "unknown option '" + arg + "' for json");
+            return UsageFailure(err, "unknown option " + QuoteWord(arg) + " for json");
         } else if (!input.empty()) {
             return UsageFailure(err, "more than one input file");
         } else {
@@ -55,6 +56,6 @@ int ImportJsonTable(const std::string& bytes, const std::string& input_name,
     }
     header.count = static_cast<uint32_t>(items.size());
     const FileResult written = WritePitFile(output, WriteMode::Replace, header, items);
-    if (!written) return FailWith(err, output, written.reason);
+    if (!written) return FailWith(err, QuoteName(output), written.reason);
     return kExitOk;
 }

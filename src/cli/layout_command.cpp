@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "cli/cli_run.h"
+#include "cli/shell_quote.h"
 #include "draw/layout_picture.h"
 
 namespace {
@@ -29,7 +30,7 @@ std::string ParseLayoutArgs(const std::vector<std::string>& args, LayoutOptions&
             options.output = args[++i];
             have_output = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return "unknown option '" + arg + "' for layout";
+            return "unknown option " + QuoteWord(arg) + " for layout";
         } else if (have_input) {
             return "more than one input file";
         } else {
@@ -40,7 +41,7 @@ std::string ParseLayoutArgs(const std::vector<std::string>& args, LayoutOptions&
     if (!have_input) return "no input file for layout";
     if (!have_output) return "layout needs -o MAP.svg or -o MAP.png";
     if (!PictureFormatOf(options.output)) {
-        return "layout writes .svg or .png files, not '" + options.output + "'";
+        return "layout writes .svg or .png files, not " + QuoteWord(options.output);
     }
     return {};
 }
@@ -68,6 +69,6 @@ int RunLayout(const std::vector<std::string>& args, std::istream& in, std::ostre
     const FileResult written =
         WriteLayoutPicture(table, options.output, *PictureFormatOf(options.output), kPictureWidth,
                            "Layout of " + InputName(options.input));
-    if (!written) return FailWith(err, options.output, written.reason);
+    if (!written) return FailWith(err, QuoteName(options.output), written.reason);
     return kExitOk;
 }

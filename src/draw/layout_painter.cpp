@@ -12,7 +12,27 @@
 
 namespace {
 
-QString ToQString(const std::u16string& text) { return QString::fromStdU16String(text); }
+bool IsControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// A drawn text with its control characters (C0, DEL and C1) shown as "\xHH":
+// names may hold any byte, a label shows what is there, and an SVG file (XML
+// 1.0) cannot carry most of them at all.
+QString ToQString(const std::u16string& text) {
+    if (std::none_of(text.begin(), text.end(), IsControl)) return QString::fromStdU16String(text);
+    QString shown;
+    shown.reserve(static_cast<qsizetype>(text.size()) + 8);
+    for (const char16_t c : text) {
+        if (!IsControl(c)) {
+            shown += QChar(c);
+            continue;
+        }
+        constexpr char kHex[] = "0123456789ABCDEF";
+        shown += QLatin1String("\\x");
+        shown += QLatin1Char(kHex[c >> 4]);
+        shown += QLatin1Char(kHex[c & 0xF]);
+    }
+    return shown;
+}
 
 // Edges on whole pixels, so lines stay sharp at any scale factor.
 QRectF Snapped(const MapRect& r) {
@@ -86,12 +106,13 @@ void DrawGap(QPainter& p, const MapItem& item, const QPalette& palette) {
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     p.drawRect(Inner(rect, 1));
-    DrawLabel(p, rect, [] { return std::u16string(u"unused"); },
-              palette.color(QPalette::PlaceholderText));
+    DrawLabel(
+        p, rect, [] { return std::u16string(u"unused"); },
+        palette.color(QPalette::PlaceholderText));
 }
 
-void DrawPartition(QPainter& p, const MapItem& item, const PitTable& table,
-                   const QPalette& palette, const MapPaintState& state, bool odd) {
+void DrawPartition(QPainter& p, const MapItem& item, const PitTable& table, const QPalette& palette,
+                   const MapPaintState& state, bool odd) {
     const QRectF rect = Snapped(item.rect);
     const bool selected = Contains(state.selected, item);
     const QPalette::ColorRole fill =
@@ -105,8 +126,9 @@ void DrawPartition(QPainter& p, const MapItem& item, const PitTable& table,
             QPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Highlight), 2));
         p.drawRect(Inner(rect, 2).adjusted(1, 1, -1, -1));
     }
-    DrawLabel(p, rect, [&] { return PartitionLabel(table, item.row); },
-              palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    DrawLabel(
+        p, rect, [&] { return PartitionLabel(table, item.row); },
+        palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
 }
 
 // Hatched across every lane, with a heavy outline: shared blocks cannot be

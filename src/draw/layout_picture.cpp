@@ -37,6 +37,27 @@ void SizeInPixels(QByteArray& svg, const QSize& size) {
     svg = text.toUtf8();
 }
 
+// The drawing's title: the generator writes its title as given, without
+// escaping, so the title is set here, escaped, in the element it wrote.
+void SetTitle(QByteArray& svg, const std::string& title) {
+    const qsizetype open = svg.indexOf("<title>");
+    const qsizetype close = open < 0 ? -1 : svg.indexOf("</title>", open);
+    if (close < 0) return;
+    // XML 1.0 cannot carry control characters, not even as references: they
+    // are shown as "\xHH", as in the drawing's texts.
+    QString text;
+    for (const QChar c : QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()))) {
+        if (c.unicode() >= 0x20) {
+            text += c;
+            continue;
+        }
+        text += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+        text[text.size() - 3] = QLatin1Char('x');
+    }
+    const qsizetype from = open + qsizetype(sizeof("<title>") - 1);
+    svg.replace(from, close - from, text.toHtmlEscaped().toUtf8());
+}
+
 }  // namespace
 
 std::optional<PictureFormat> PictureFormatOf(const std::string& path) {
@@ -63,7 +84,6 @@ QByteArray LayoutPictureBytes(const PitTable& table, PictureFormat format, int w
         svg.setOutputDevice(&buffer);
         svg.setSize(size);
         svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setTitle(QString::fromStdString(title));
         svg.setDescription(QStringLiteral("Layout map drawn by varn_pit"));
         {
             QPainter painter(&svg);
@@ -71,6 +91,7 @@ QByteArray LayoutPictureBytes(const PitTable& table, PictureFormat format, int w
             PaintLayoutScene(painter, scene, table, QGuiApplication::palette());
         }
         SizeInPixels(bytes, size);
+        SetTitle(bytes, title);
     } else {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(QGuiApplication::palette().color(QPalette::Window));

@@ -1,9 +1,16 @@
 #include "ini_file.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <span>
 
 #include "core/atomic_file.h"
 #include "core/input_file.h"
+#include "core/paths.h"
 
 namespace {
 
@@ -43,15 +50,45 @@ std::optional<std::string_view> KeyName(std::string_view line) {
     return Trim(line.substr(0, eq));
 }
 
+// Holds an exclusive lock on the folder of a settings file while it lives.
+// The folder, not the file: the file is replaced by a rename at each write,
+// and a lock on the old file would not keep the next writer out. Where the
+// folder cannot be opened the writer goes on without the lock.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& path) {
+        std::string folder = FolderOfPath(path);
+        if (folder.empty()) folder = ".";
+        m_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd < 0) return;
+        while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FolderLock() {
+        if (m_fd >= 0) close(m_fd);  // closing releases the lock
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
 }  // namespace
 
 FileResult IniFile::Load(const std::string& path) {
     m_lines.clear();
     m_crlf = false;
+    m_missing = false;
     InputFile file;
     std::string text;
     FileResult read = InputFile::Open(path, file);
-    if (read) read = ReadToEnd(file, text.max_size(), {}, text);
+    if (!read) {
+        struct stat info;
+        m_missing = stat(path.c_str(), &info) != 0 && errno == ENOENT;
+        return read;
+    }
+    read = ReadToEnd(file, kMaxSettingsFileSize, "larger than 1 MiB", text);
     if (!read) return read;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -81,6 +118,22 @@ FileResult IniFile::Save(const std::string& path) const {
     const std::string text = Text();
     const auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     return WriteFileAtomically(path, WriteMode::Replace, bytes);
+}
+
+FileResult IniFile::Update(const std::string& path, const std::function<void(IniFile&)>& change) {
+    FolderLock lock(path);
+    IniFile ini;
+    if (FileResult read = ini.Load(path); !read && !ini.Missing()) return read;
+    const std::string before = ini.Text();
+    change(ini);
+    if (ini.Text() == before) return FileResult::Success();
+    return ini.Save(path);
+}
+
+FileResult IniFile::Check(const std::string& path) {
+    IniFile ini;
+    FileResult read = ini.Load(path);
+    return read || ini.Missing() ? FileResult::Success() : read;
 }
 
 IniFile::Location IniFile::Find(std::string_view section, std::string_view key) const {

@@ -4,6 +4,8 @@
 // was, comments and other sections included.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,11 +13,27 @@
 
 #include "core/file_result.h"
 
+// A settings file is a few kilobytes; a larger one than this is not read
+// (nor ever rewritten), so a damaged or hostile file cannot stall the start.
+inline constexpr std::size_t kMaxSettingsFileSize = 1024 * 1024;
+
 class IniFile {
 public:
-    // Reads `path`. A missing or unreadable file gives an empty INI file; the
-    // result tells why, for callers that care.
+    // Reads `path`. A missing, unreadable or too large file gives an empty
+    // INI file; the result tells why, and Missing() tells the first case.
     FileResult Load(const std::string& path);
+    bool Missing() const { return m_missing; }
+
+    // Changes the file at `path` as `change` does and writes it, while holding
+    // a lock on its folder that every writer of this program takes, so that
+    // writers in several windows never undo each other's changes. A file that
+    // exists but cannot be read is refused and left as it is, never replaced
+    // by only what `change` sets; nothing is written when nothing changed.
+    static FileResult Update(const std::string& path, const std::function<void(IniFile&)>& change);
+
+    // Whether the settings file at `path` can be used: a missing one can; one
+    // that cannot be read or is too large cannot, and the result says why.
+    static FileResult Check(const std::string& path);
 
     // Writes the lines to `path` atomically (temporary file beside it, then rename).
     FileResult Save(const std::string& path) const;
@@ -45,4 +63,5 @@ private:
 
     std::vector<std::string> m_lines;  // without line ends
     bool m_crlf = false;               // line ends of the file as read
+    bool m_missing = false;            // Load found no file
 };

@@ -10,10 +10,7 @@ bool LoadLayoutMapVisible(const std::string& settings_path) {
 }
 
 FileResult SaveLayoutMapVisible(const std::string& settings_path, bool visible) {
-    IniFile ini;
-    ini.Load(settings_path);  // a missing file starts empty
-    if (ini.Value(kLayoutMapSection, kLayoutMapVisibleKey) == (visible ? "1" : "0"))
-        return FileResult::Success();
-    ini.SetValue(kLayoutMapSection, kLayoutMapVisibleKey, visible ? "1" : "0");
-    return ini.Save(settings_path);
+    return IniFile::Update(settings_path, [&](IniFile& ini) {
+        ini.SetValue(kLayoutMapSection, kLayoutMapVisibleKey, visible ? "1" : "0");
+    });
 }

@@ -23,34 +23,58 @@ bool IsSystemFolder(const std::string& folder) {
     return false;
 }
 
+// The entries kept in `ini`, newest first. Keys are read from FILE_99 down
+// to FILE_0 and each present one goes to the top, so missing keys leave no gap.
+std::vector<std::string> EntriesOf(const IniFile& ini) {
+    std::vector<std::string> entries;
+    for (std::size_t i = kMaxRecentFiles; i-- > 0;) {
+        const auto value = ini.Value(kRecentSection, KeyOf(i));
+        if (value && *value != kMissingValue) entries.insert(entries.begin(), *value);
+    }
+    return entries;
+}
+
+void StoreEntries(IniFile& ini, const std::vector<std::string>& entries) {
+    for (std::size_t i = 0; i < entries.size() && i < kMaxRecentFiles; ++i) {
+        if (!ini.SetValue(kRecentSection, KeyOf(i), entries[i]))
+            ini.RemoveValue(kRecentSection, KeyOf(i));
+    }
+}
+
+// `path` first, then `first`'s entries, then those of `second` not yet listed.
+std::vector<std::string> Merged(const std::string& path, const std::vector<std::string>& first,
+                                const std::vector<std::string>& second) {
+    std::vector<std::string> merged{path};
+    for (const auto* list : {&first, &second}) {
+        for (const std::string& entry : *list) {
+            if (merged.size() == kMaxRecentFiles) return merged;
+            if (std::find(merged.begin(), merged.end(), entry) == merged.end())
+                merged.push_back(entry);
+        }
+    }
+    return merged;
+}
+
 }  // namespace
 
 void RecentFiles::LoadRecentList() {
-    m_entries.clear();
     IniFile ini;
     ini.Load(m_settings_path);
-    for (std::size_t i = kMaxRecentFiles; i-- > 0;) {
-        const auto value = ini.Value(kRecentSection, KeyOf(i));
-        if (value && *value != kMissingValue) m_entries.insert(m_entries.begin(), *value);
-    }
+    m_entries = EntriesOf(ini);
 }
 
 FileResult RecentFiles::SaveRecentList() const {
-    IniFile ini;
-    ini.Load(m_settings_path);  // a missing file starts empty
-    for (std::size_t i = 0; i < m_entries.size() && i < kMaxRecentFiles; ++i) {
-        if (!ini.SetValue(kRecentSection, KeyOf(i), m_entries[i]))
-            ini.RemoveValue(kRecentSection, KeyOf(i));
-    }
-    return ini.Save(m_settings_path);
+    return IniFile::Update(m_settings_path, [&](IniFile& ini) { StoreEntries(ini, m_entries); });
 }
 
 FileResult RecentFiles::AddRecentFile(const std::string& path) {
-    const auto same = std::find(m_entries.begin(), m_entries.end(), path);
-    if (same != m_entries.end()) m_entries.erase(same);
-    m_entries.insert(m_entries.begin(), path);
-    if (m_entries.size() > kMaxRecentFiles) m_entries.resize(kMaxRecentFiles);
-    return SaveRecentList();
+    std::vector<std::string> merged = Merged(path, m_entries, {});
+    const FileResult saved = IniFile::Update(m_settings_path, [&](IniFile& ini) {
+        merged = Merged(path, EntriesOf(ini), m_entries);
+        StoreEntries(ini, merged);
+    });
+    m_entries = std::move(merged);
+    return saved;
 }
 
 std::string ChooseSettingsPath(const std::string& executable_folder,

@@ -28,7 +28,10 @@ public:
     FileResult SaveRecentList() const;
 
     // Puts `path` at the top (moving it when already listed, dropping the
-    // oldest beyond 100) and saves the list.
+    // oldest beyond 100) and saves the list. The list is first merged with
+    // the file's, so that entries another window added since are kept: the
+    // file's entries in their order, then those only this list has. The
+    // list in memory changes even when the file cannot be written.
     FileResult AddRecentFile(const std::string& path);
 
     const std::vector<std::string>& Entries() const { return m_entries; }

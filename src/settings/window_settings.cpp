@@ -60,18 +60,16 @@ WindowSettings LoadWindowSettings(const std::string& settings_path) {
 }
 
 FileResult SaveWindowSettings(const std::string& settings_path, const WindowSettings& settings) {
-    IniFile ini;
-    ini.Load(settings_path);  // a missing file starts empty
-    const std::string before = ini.Text();
-    if (const auto& g = settings.geometry)
-        ini.SetValue(kWindowSection, kGeometryKey, JoinNumbers({g->x, g->y, g->width, g->height}));
-    else
-        ini.RemoveValue(kWindowSection, kGeometryKey);
-    ini.SetValue(kWindowSection, kMaximizedKey, settings.maximized ? "1" : "0");
-    if (!settings.column_widths.empty())
-        ini.SetValue(kWindowSection, kColumnsKey, JoinNumbers(settings.column_widths));
-    else
-        ini.RemoveValue(kWindowSection, kColumnsKey);
-    if (ini.Text() == before) return FileResult::Success();
-    return ini.Save(settings_path);
+    return IniFile::Update(settings_path, [&](IniFile& ini) {
+        if (const auto& g = settings.geometry)
+            ini.SetValue(kWindowSection, kGeometryKey,
+                         JoinNumbers({g->x, g->y, g->width, g->height}));
+        else
+            ini.RemoveValue(kWindowSection, kGeometryKey);
+        ini.SetValue(kWindowSection, kMaximizedKey, settings.maximized ? "1" : "0");
+        if (!settings.column_widths.empty())
+            ini.SetValue(kWindowSection, kColumnsKey, JoinNumbers(settings.column_widths));
+        else
+            ini.RemoveValue(kWindowSection, kColumnsKey);
+    });
 }

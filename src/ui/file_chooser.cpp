@@ -91,13 +91,10 @@ private:
     // A settings file that cannot be written is left as it was.
     QString Remember(const char* key, const QString& chosen) const {
         if (chosen.isEmpty()) return chosen;
-        IniFile ini;
-        ini.Load(m_settings_path);
         const std::string folder =
             QFile::encodeName(QFileInfo(chosen).absolutePath()).toStdString();
-        if (ini.Value(kFileDialogSection, key) != folder &&
-            ini.SetValue(kFileDialogSection, key, folder))
-            ini.Save(m_settings_path);
+        IniFile::Update(m_settings_path,
+                        [&](IniFile& ini) { ini.SetValue(kFileDialogSection, key, folder); });
         return chosen;
     }
 

@@ -10,6 +10,8 @@
 #include <iostream>
 
 #include "main_dialog.h"
+#include "message_box.h"
+#include "settings/ini_file.h"
 #include "viewer_application.h"
 #include "viewer_command_line.h"
 
@@ -79,6 +81,18 @@ int Cvarn_pit_viewerApp::Run(int argc, char** argv) {
 
     Cvarn_pit_viewerDlg dialog(settings, MakeDialogFileChooser(settings));
     ShowStartWindow(dialog, line.file);
+    // A settings file that cannot be read is left alone (no writer replaces
+    // it) and the window runs on its defaults; the user learns why.
+    if (const FileResult usable = IniFile::Check(settings); !usable) {
+        const QString text = QStringLiteral(
+                                 "Settings not read: %1\n%2\nThe window uses its "
+                                 "defaults and leaves the file as it is.")
+                                 .arg(QFile::decodeName(QByteArray::fromStdString(settings)),
+                                      QString::fromStdString(usable.reason));
+        std::cerr << "varn_pit_viewer: settings not read: " << settings << ": " << usable.reason
+                  << "\n";
+        QTimer::singleShot(0, &dialog, [&dialog, text] { ShowMessage(&dialog, text); });
+    }
     dialog.exec();
     return 0;  // the program ends with the window, whatever it returned
 }

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "run_cli.h"
 #include "core/pit_file.h"
 #include "pit_fixtures.h"
+#include "run_cli.h"
 #include "test_dir.h"
 
 namespace {
@@ -104,10 +104,43 @@ TEST(JsonCommand, ARefusedDocumentWritesNothingAndSaysWhereInOneLine) {
               "0..4294967295\n");
     EXPECT_EQ(ReadBytes(target), (std::vector<uint8_t>{'o', 'l', 'd'}));
 
-    const CliOutcome missing = RunCli({"import", "-", "-o", dir.File("new.pit")}, "{\"header\":{}}");
+    const CliOutcome missing =
+        RunCli({"import", "-", "-o", dir.File("new.pit")}, "{\"header\":{}}");
     EXPECT_EQ(missing.status, kExitFailure);
     EXPECT_EQ(missing.err, "varn_pit: standard input: header: field \"magic\" is missing\n");
     EXPECT_FALSE(std::filesystem::exists(dir.File("new.pit")));
+}
+
+// Names and values the user gave are quoted in messages as elsewhere: raw
+// control characters never reach the terminal.
+TEST(JsonCommand, OutputNamesAndOptionValuesAreQuoted) {
+    TestDir dir;
+    const PitTable typical = fixtures::TypicalEmmcTable();
+    const std::string file = Write(dir, "typical.pit", typical.Header(), typical.Rows());
+    const std::string document = RunCli({"json", file}).out;
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"import", "-", "-o", dir.File("no\x1b]0;x\a/t.pit")},
+         "varn_pit: '" + dir.File("no") +
+             "'$'\\033'']0;x'$'\\a''/t.pit': No such file or directory\n"},
+        {{"check", file, "--capacity", "e\aMMC=1"},
+         "varn_pit: unknown device 'e'$'\\a''MMC' in --capacity: give NAND, eMMC, SPI, IDE, "
+         "Nand_x16 or a device_type number\n"},
+        {{"check", file, "--capacity", "eMMC=\x1b[2J"},
+         "varn_pit: bad --capacity 'eMMC='$'\\033''[2J': BLOCKS is a number of 512-byte blocks\n"},
+        {{"json", file, "--rows", "\x1b[2J"}, "varn_pit: bad row list ''$'\\033''[2J'\n"},
+        {{"layout", file, "-o", "map\a.txt"},
+         "varn_pit: layout writes .svg or .png files, not 'map'$'\\a''.txt'\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const CliOutcome run = RunCli(c.args, document);
+        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), c.err);
+        EXPECT_EQ(run.err.find_first_of("\a\x1b"), std::string::npos) << run.err;
+    }
 }
 
 }  // namespace

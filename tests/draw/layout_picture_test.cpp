@@ -4,15 +4,20 @@
 #include "draw/layout_picture.h"
 
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "draw/layout_painter.h"
 #include "layout/layout_check.h"
@@ -125,6 +130,64 @@ TEST(LayoutPicture, SvgReadByQtsSvgModule) {
     painter.end();
     ExpectSceneDrawn(image, scene);
     EXPECT_TRUE(svg.contains("<title>two devices</title>"));
+}
+
+// Every element of the document named `name`, in document order.
+void CollectElements(xmlNode* node, const char* name, std::vector<xmlNode*>& found) {
+    for (; node != nullptr; node = node->next) {
+        if (node->type == XML_ELEMENT_NODE && xmlStrcmp(node->name, BAD_CAST name) == 0)
+            found.push_back(node);
+        CollectElements(node->children, name, found);
+    }
+}
+
+std::string TextOf(xmlNode* node) {
+    xmlChar* text = xmlNodeGetContent(node);
+    std::string result = text ? reinterpret_cast<const char*>(text) : "";
+    xmlFree(text);
+    return result;
+}
+
+// Names and file names as an attacker or an unlucky user gives them: the SVG
+// stays a well-formed XML document whose title and texts say what they hold.
+TEST(LayoutPicture, SvgOfHostileTextsIsWellFormed) {
+    const struct {
+        const char* name;
+        std::string title;
+        std::string partition;
+        std::string shown_title;
+        std::string shown_label;  // a text element holds it ("" for no check)
+    } cases[] = {
+        {"an ampersand", "R&D.pit", "R&D", "R&D.pit", "R&D"},
+        {"markup", "</title><script>alert(1)</script>.pit", "<script>x</script>",
+         "</title><script>alert(1)</script>.pit", ""},
+        {"quotes and a CDATA end", "a\"b'c]]>.pit", "]]>\"'", "a\"b'c]]>.pit", ""},
+        {"control characters", std::string("bell\a\x1b[31m\x01.pit"),
+         std::string("N\x01\x1f\x7f", 4), "bell\\x07\\x1B[31m\\x01.pit", "N\\x01\\x1F\\x7F"},
+        {"a zero byte and C1", "z.pit", std::string("A\0B", 3) + "\x85", "z.pit", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PitTable table = TableOf({Entry("SAFE", 1, 0, 1000), Entry(c.partition, 2, 1000, 4000)});
+        const QByteArray svg = LayoutPictureBytes(table, PictureFormat::Svg, kWidth, c.title);
+        xmlDoc* doc =
+            xmlReadMemory(svg.constData(), static_cast<int>(svg.size()), "map.svg", nullptr,
+                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        ASSERT_NE(doc, nullptr) << svg.toStdString();
+        std::vector<xmlNode*> titles, scripts, texts;
+        CollectElements(xmlDocGetRootElement(doc), "title", titles);
+        CollectElements(xmlDocGetRootElement(doc), "script", scripts);
+        CollectElements(xmlDocGetRootElement(doc), "text", texts);
+        ASSERT_EQ(titles.size(), 1u);
+        EXPECT_EQ(TextOf(titles[0]), c.shown_title);
+        EXPECT_TRUE(scripts.empty());
+        if (!c.shown_label.empty()) {
+            EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](xmlNode* text) {
+                return TextOf(text).find(c.shown_label) != std::string::npos;
+            }));
+        }
+        xmlFreeDoc(doc);
+    }
 }
 
 bool HaveRsvgConvert() { return std::system("command -v rsvg-convert >/dev/null 2>&1") == 0; }

@@ -1,7 +1,7 @@
-// The settings file of the recent list when it is garbled, huge or cannot be
-// written, and paths that an INI line cannot hold as they are: the list reads
-// what it can, the other lines of the file stay as they were, and a failed
-// write leaves the old file byte for byte.
+// The settings file when it is garbled, too large, unreadable or cannot be
+// written, written by several windows at once, and paths that an INI line
+// cannot hold as they are: the list reads what it can, the other lines of the
+// file stay as they were, and a failed write leaves the old file byte for byte.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,8 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "settings/recent_files.h"
 #include "run_program.h"
+#include "settings/ini_file.h"
+#include "settings/layout_map_setting.h"
+#include "settings/recent_files.h"
+#include "settings/window_settings.h"
 #include "test_dir.h"
 
 namespace {
@@ -101,25 +104,6 @@ TEST(SettingsFile, GarbledFilesGiveWhatTheyHoldAndKeepTheirOtherLines) {
     }
 }
 
-TEST(SettingsFile, AHugeFileIsReadWholeAndKeptWhole) {
-    TestDir dir;
-    const std::string path = dir.File("varn_pit_viewer.ini");
-    std::string text;
-    const std::string junk =
-        "[JUNK]\n" + std::string(1000, 'j') + "=" + std::string(1000, 'v') + "\n";
-    while (text.size() < (32u << 20)) text += junk;
-    text += "[RECENT]\nFILE_0=/a.pit\n";
-    WriteBytes(path, Bytes(text));
-
-    RecentFiles recent(path);
-    recent.LoadRecentList();
-    EXPECT_EQ(recent.Entries(), Strings{"/a.pit"});
-    ASSERT_TRUE(recent.AddRecentFile("/b.pit"));
-    const std::string written = Text(ReadBytes(path));
-    EXPECT_EQ(written.substr(0, text.size() - 14), text.substr(0, text.size() - 14));
-    EXPECT_EQ(written.substr(text.size() - 14), "FILE_0=/b.pit\nFILE_1=/a.pit\n");
-}
-
 // Runs `body` in a child process after `step`, and gives its exit status.
 int InChild(const ChildStep& step, const std::function<int()>& body) {
     const pid_t pid = fork();
@@ -134,6 +118,90 @@ int InChild(const ChildStep& step, const std::function<int()>& body) {
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A settings file that exists but cannot be read (too large, no read access)
+// gives the defaults, says why, and is never rewritten: no writer replaces it
+// with only what it sets.
+TEST(SettingsFile, AFileThatCannotBeReadIsNeverRewritten) {
+    TestDir dir;
+    fs::permissions(dir.Path(), fs::perms::others_exec | fs::perms::group_exec,
+                    fs::perm_options::add);
+    std::string huge = "; a comment\n[RECENT]\nFILE_0=/a.pit\n[JUNK]\n";
+    while (huge.size() <= kMaxSettingsFileSize) huge += std::string(1000, 'j') + "=v\n";
+    const std::string small = "; kept\n[WINDOW]\nMAXIMIZED=1\n[RECENT]\nFILE_0=/a.pit\n";
+    const struct {
+        const char* name;
+        std::string text;
+        mode_t mode;
+        ChildStep step;
+        std::string reason;
+    } cases[] = {
+        {"larger than 1 MiB", huge, 0644, [] {}, "larger than 1 MiB"},
+        {"an 8 MB line", "[RECENT]\nFILE_0=" + std::string(8 << 20, 'x') + "\n", 0644, [] {},
+         "larger than 1 MiB"},
+        {"write-only for its owner", small, 0200, AsUnprivilegedUser(), "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(std::string(c.name) + ".ini");
+        WriteBytes(path, Bytes(c.text));
+        if (geteuid() == 0) chown(path.c_str(), kUnprivilegedId, kUnprivilegedId);
+        chmod(path.c_str(), c.mode);
+        const int status = InChild(c.step, [&] {
+            if (IniFile::Check(path).reason != c.reason) return 1;
+            RecentFiles recent(path);
+            recent.LoadRecentList();
+            if (!recent.Entries().empty()) return 2;  // the defaults
+            const FileResult saved = recent.AddRecentFile("/new.pit");
+            if (saved.ok || saved.reason != c.reason) return 3;
+            if (recent.Entries() != Strings{"/new.pit"}) return 4;  // shown all the same
+            if (SaveWindowSettings(path, WindowSettings{}).ok) return 5;
+            if (SaveLayoutMapVisible(path, false).ok) return 6;
+            return 0;
+        });
+        EXPECT_EQ(status, 0) << "1: Check, 2: not the defaults, 3: the recent list written, "
+                                "4: list not updated, 5: window settings written, 6: map setting "
+                                "written";
+        chmod(path.c_str(), 0644);
+        EXPECT_EQ(Text(ReadBytes(path)), c.text);
+    }
+}
+
+// Two windows adding files at once: each write takes the others' new entries
+// along instead of writing back the list it read at its start.
+TEST(SettingsFile, WindowsAddingAtOnceKeepEachOthersEntries) {
+    TestDir dir;
+    const std::string path = dir.File("varn_pit_viewer.ini");
+    WriteBytes(path, Bytes("; mine\n[RECENT]\nFILE_0=/old.pit\n"));
+    RecentFiles first(path), second(path);
+    first.LoadRecentList();
+    second.LoadRecentList();
+    ASSERT_TRUE(first.AddRecentFile("/first.pit"));
+    ASSERT_TRUE(second.AddRecentFile("/second.pit"));
+    EXPECT_EQ(second.Entries(), (Strings{"/second.pit", "/first.pit", "/old.pit"}));
+    RecentFiles again(path);
+    again.LoadRecentList();
+    EXPECT_EQ(again.Entries(), second.Entries());
+
+    // Processes writing at the same moment, each many times: none is lost.
+    constexpr int kWriters = 3, kEach = 15;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            RecentFiles recent(path);
+            recent.LoadRecentList();
+            for (int i = 0; i < kEach; ++i)
+                recent.AddRecentFile("/w" + std::to_string(w) + "_" + std::to_string(i) + ".pit");
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) waitpid(pid, nullptr, 0);
+    again.LoadRecentList();
+    EXPECT_EQ(again.Entries().size(), std::size_t{kWriters * kEach + 3});
+    EXPECT_TRUE(Text(ReadBytes(path)).starts_with("; mine\n"));
 }
 
 TEST(SettingsFile, AFileThatCannotBeWrittenStaysAsItWas) {
