@@ -436,6 +436,8 @@ void TableEditingTest::unsavedChangesQuestion() {
         QVERIFY(enter.isAccepted());
         QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(w.dialog.get(), &dropped);
+        QCOMPARE(answerer.Seen().count, 0);  // asked once the drop has ended
+        QCoreApplication::processEvents();
     } else if (trigger == QLatin1String("escape")) {
         QTest::keyClick(w.List(), Qt::Key_Escape);
     } else {
