@@ -42,44 +42,31 @@ std::optional<uint32_t> ParseDevice(const std::string& text) {
 }
 
 // Returns the usage error, or the empty text when the arguments are good.
-std::string ParseCheckArgs(const std::vector<std::string>& args, CheckOptions& options) {
-    bool have_input = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--json") {
-            options.json = true;
-        } else if (arg == "--capacity") {
-            if (i + 1 == args.size()) return "--capacity needs DEVICE=BLOCKS";
-            const std::string& value = args[++i];
-            const std::size_t equals = value.find('=');
-            if (equals == std::string::npos) {
-                return "bad --capacity " + QuoteWord(value) +
-                       ": give DEVICE=BLOCKS, e.g. eMMC=30535680";
-            }
-            const auto device = ParseDevice(value.substr(0, equals));
-            if (!device) {
-                return "unknown device " + QuoteWord(value.substr(0, equals)) +
-                       " in --capacity: give NAND, eMMC, SPI, IDE, Nand_x16 or a device_type "
-                       "number";
-            }
-            const auto blocks = ParseDecimal(value.substr(equals + 1), UINT64_MAX);
-            if (!blocks) {
-                return "bad --capacity " + QuoteWord(value) +
-                       ": BLOCKS is a number of 512-byte blocks";
-            }
-            if (!options.capacities.emplace(*device, *blocks).second) {
-                return "--capacity given twice for " + QuoteName(value.substr(0, equals));
-            }
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return "unknown option " + QuoteWord(arg) + " for check";
-        } else if (have_input) {
-            return "more than one input file";
-        } else {
-            options.input = arg;
-            have_input = true;
+std::string ParseCheckArgs(const CommandLine& line, CheckOptions& options) {
+    options.json = line.Has("--json");
+    for (const std::string& value : line.Values("--capacity")) {
+        const std::size_t equals = value.find('=');
+        if (equals == std::string::npos) {
+            return "bad --capacity " + QuoteWord(value) +
+                   ": give DEVICE=BLOCKS, e.g. eMMC=30535680";
+        }
+        const auto device = ParseDevice(value.substr(0, equals));
+        if (!device) {
+            return "unknown device " + QuoteWord(value.substr(0, equals)) +
+                   " in --capacity: give NAND, eMMC, SPI, IDE, Nand_x16 or a device_type "
+                   "number";
+        }
+        const auto blocks = ParseDecimal(value.substr(equals + 1), UINT64_MAX);
+        if (!blocks) {
+            return "bad --capacity " + QuoteWord(value) + ": BLOCKS is a number of 512-byte blocks";
+        }
+        if (!options.capacities.emplace(*device, *blocks).second) {
+            return "--capacity given twice for " + QuoteName(value.substr(0, equals));
         }
     }
-    if (!have_input) return "no input file for check";
+    if (line.operands.empty()) return "no input file for check";
+    if (line.operands.size() > 1) return "more than one input file";
+    options.input = line.operands.front();
     return {};
 }
 
@@ -119,10 +106,10 @@ std::string JsonReport(const std::vector<Finding>& findings) {
 
 }  // namespace
 
-int RunCheck(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-             std::ostream& err, OutputTarget target) {
+int RunCheck(const CommandLine& line, std::istream& in, std::ostream& out, std::ostream& err,
+             OutputTarget target) {
     CheckOptions options;
-    if (const std::string error = ParseCheckArgs(args, options); !error.empty()) {
+    if (const std::string error = ParseCheckArgs(line, options); !error.empty()) {
         return UsageFailure(err, error);
     }
     PitTable table;

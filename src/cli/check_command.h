@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "cli/cli_run.h"
+#include "cli/command_line.h"
 
-// `args` starts with "check". Exit status 0 when no finding is an error, 3
+// `line` is a command line of check. Exit status 0 when no finding is an error, 3
 // when one is, 1 when the file cannot be read, 2 for a usage error.
-int RunCheck(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-             std::ostream& err, OutputTarget target);
+int RunCheck(const CommandLine& line, std::istream& in, std::ostream& out, std::ostream& err,
+             OutputTarget target);

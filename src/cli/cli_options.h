@@ -19,7 +19,7 @@ struct RowRange {
 struct CliOptions {
     CliCommand command = CliCommand::Help;
     std::string input;                          // a path, or "-" for standard input
-    std::string output;                         // -o, for import and memmap
+    std::string output;                         // -o, for import and memmap; "-" standard output
     bool hex = false;                           // --hex
     bool mb = true;                             // cleared by --no-mb
     std::optional<std::vector<RowRange>> rows;  // --rows; every row when absent
@@ -32,8 +32,13 @@ struct CliParse {
     std::string error;  // one line, for a usage error
 };
 
+struct CommandLine;
+
 // Parses the arguments after the program name.
 CliParse ParseCommandLine(const std::vector<std::string>& args);
+// The options of a split command line (command_line.h) of one of the
+// commands above.
+CliParse ReadCommandOptions(const CommandLine& line);
 
 // Parses a --rows list: comma-separated row numbers and ranges such as 2-5.
 // Returns nullopt when the list is malformed.
@@ -43,6 +48,3 @@ std::optional<std::vector<RowRange>> ParseRowList(const std::string& text);
 // order and each once. Returns nullopt when a row does not exist.
 std::optional<std::vector<std::size_t>> SelectRows(const std::vector<RowRange>& ranges,
                                                    std::size_t row_count);
-
-// The usage text printed by --help and after a usage error.
-const std::string& UsageText();

@@ -1,12 +1,14 @@
 #include "cli_run.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <new>
 
 #include "cli/check_command.h"
 #include "cli/cli_options.h"
+#include "cli/command_line.h"
 #include "cli/diff_command.h"
 #include "cli/json_command.h"
 #include "cli/layout_command.h"
@@ -14,6 +16,7 @@
 #include "cli/terminal_text.h"
 #include "core/input_file.h"
 #include "core/pit_file.h"
+#include "core/private_folder.h"
 #include "core/text_codec.h"
 #include "memmap/memory_map.h"
 #include "render/header_line.h"
@@ -50,7 +53,8 @@ int Fail(std::ostream& err, const std::string& name, const std::string& reason) 
 }
 
 int UsageError(std::ostream& err, const std::string& reason) {
-    err << kProgram << ": " << reason << '\n' << UsageText();
+    err << kProgram << ": " << reason << '\n'
+        << "Try '" << kProgram << " --help' for more information.\n";
     return kExitUsage;
 }
 
@@ -79,11 +83,15 @@ FileResult LoadHeader(const std::string& path, std::istream& in, PitHdr& header)
     return ReadPitHeader(file, header);
 }
 
-// Writes the whole result at once; a failed write is a failure of the command.
+// Writes the whole result at once; a failed write is a failure of the
+// command, with the system's reason when there is one ("No space left on
+// device").
 int WriteResult(std::ostream& out, std::ostream& err, const std::string& text) {
+    errno = 0;
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.flush();
-    if (!out) return Fail(err, "standard output", "write error");
+    if (!out)
+        return Fail(err, "standard output", errno != 0 ? std::strerror(errno) : "write error");
     return kExitOk;
 }
 
@@ -124,13 +132,51 @@ int RunHeader(const CliOptions& options, std::istream& in, std::ostream& out, st
     return WriteReadableOutput(out, err, ToUtf8(HeaderLineText(header)) + "\n", target);
 }
 
-int RunMemmap(const PitTable& table, const CliOptions& options, std::ostream& err) {
+// The failure of a memory map in the command line's words: "cannot write
+// NAME: REASON" (the window tells it in its own texts).
+int MemmapFailure(std::ostream& err, const std::string& name, const MemoryMapResult& result) {
+    std::string reason;
+    for (const SheetError& error : result.errors) {
+        reason += (reason.empty() ? "" : "; ") + error.reason;
+    }
+    return Fail(err, "cannot write " + name, reason);
+}
+
+// The workbook on standard output: written to a private folder in the
+// system's temporary folder, then copied out whole, so a failure writes
+// nothing.
+int RunMemmapToOutput(const PitTable& table, std::ostream& out, std::ostream& err,
+                      OutputTarget target) {
+    if (target == OutputTarget::Terminal) {
+        return Fail(err, "standard output",
+                    "a workbook is not written to a terminal; redirect it or give -o FILE");
+    }
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string folder = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+    PrivateFolder scratch;
+    FileResult made = scratch.Reserve(folder, "varn_pit-memmap");
+    if (made) made = scratch.Make();
+    if (!made)
+        return Fail(err, "cannot write a temporary workbook in " + QuoteName(folder), made.reason);
+    const std::string path = scratch.Path() + "/memmap.xlsx";
+    if (const MemoryMapResult result = ExportMemoryMap(path, table.Rows()); !result) {
+        return MemmapFailure(err, "standard output", result);
+    }
+    InputFile file;
+    std::string bytes;
+    FileResult read = InputFile::Open(path, file);
+    if (read) read = ReadToEnd(file, std::string().max_size(), "too large", bytes);
+    if (!read) return Fail(err, "cannot read the temporary workbook back", read.reason);
+    scratch.Remove();
+    return WriteResult(out, err, bytes);
+}
+
+int RunMemmap(const PitTable& table, const CliOptions& options, std::ostream& out,
+              std::ostream& err, OutputTarget target) {
+    if (options.output == "-") return RunMemmapToOutput(table, out, err, target);
     const MemoryMapResult result = ExportMemoryMap(options.output, table.Rows());
     if (result) return kExitOk;
-    // Each failed phase in turn, on the one line of the failure.
-    std::string reason;
-    for (const SheetError& error : result.errors) reason += PhaseFailureMessage(error);
-    return Fail(err, QuoteName(MemoryMapFileName(options.output)), reason);
+    return MemmapFailure(err, QuoteName(MemoryMapFileName(options.output)), result);
 }
 
 std::string ListText(const PitTable& table, NumberFormat format) {
@@ -156,18 +202,27 @@ std::string XmlText(const PitTable& table, const std::vector<std::size_t>& rows)
 
 int RunCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                std::ostream& err, OutputTarget target) {
-    if (!args.empty() && args[0] == "diff") return RunDiff(args, in, out, err, target);
-    if (!args.empty() && args[0] == "check") return RunCheck(args, in, out, err, target);
-    if (!args.empty() && args[0] == "json") return RunJson(args, in, out, err);
-    if (!args.empty() && args[0] == "layout") return RunLayout(args, in, out, err);
-    const CliParse parse = ParseCommandLine(args);
+    const CommandLineSplit split = SplitCommandLine(args);
+    if (!split.ok) return UsageError(err, split.error);
+    const CommandLine& line = split.line;
+    switch (line.ask) {
+        case CommandLine::Ask::Help:
+            return WriteResult(out, err,
+                               line.command ? CommandUsageText(*line.command) : UsageText());
+        case CommandLine::Ask::Version:
+            return WriteResult(out, err, std::string(kProgram) + " " + VARN_VERSION + "\n");
+        case CommandLine::Ask::Run:
+            break;
+    }
+    const std::string_view command = line.command->name;
+    if (command == "diff") return RunDiff(line, in, out, err, target);
+    if (command == "check") return RunCheck(line, in, out, err, target);
+    if (command == "json") return RunJson(line, in, out, err);
+    if (command == "layout") return RunLayout(line, in, out, err);
+    const CliParse parse = ReadCommandOptions(line);
     if (!parse.ok) return UsageError(err, parse.error);
     const CliOptions& options = parse.options;
     switch (options.command) {
-        case CliCommand::Help:
-            return WriteResult(out, err, UsageText());
-        case CliCommand::Version:
-            return WriteResult(out, err, std::string(kProgram) + " " + VARN_VERSION + "\n");
         case CliCommand::Import:
             return RunImport(options, in, err);
         case CliCommand::Header:
@@ -202,7 +257,7 @@ int RunCommand(const std::vector<std::string>& args, std::istream& in, std::ostr
         case CliCommand::Xml:
             return WriteReadableOutput(out, err, XmlText(table, rows), target);
         case CliCommand::Memmap:
-            return RunMemmap(table, options, err);
+            return RunMemmap(table, options, out, err, target);
         default:
             return UsageError(err, "unknown command");
     }
@@ -241,11 +296,11 @@ int RunVarnPit(const std::vector<std::string>& args, std::istream& in, std::ostr
         return RunCommand(args, in, out, err, target);
     } catch (const std::bad_alloc&) {
         const std::string reason = std::strerror(ENOMEM);
-        const CliParse parse = ParseCommandLine(args);
-        if (!parse.ok || parse.options.input.empty()) {
+        const CommandLineSplit split = SplitCommandLine(args);
+        if (!split.ok || split.line.operands.empty()) {
             err << kProgram << ": " << reason << '\n';
             return kExitFailure;
         }
-        return Fail(err, ShownName(parse.options.input), reason);
+        return Fail(err, ShownName(split.line.operands.front()), reason);
     }
 }

@@ -33,7 +33,7 @@ FileResult LoadInputTable(const std::string& path, std::istream& in, PitTable& t
 std::string InputName(const std::string& path);
 // Prints "varn_pit: NAME: REASON" as one line and returns kExitFailure.
 int FailWith(std::ostream& err, const std::string& name, const std::string& reason);
-// Prints the reason and the usage and returns kExitUsage.
+// Prints the reason and where to find the usage, and returns kExitUsage.
 int UsageFailure(std::ostream& err, const std::string& reason);
 // Writes the whole result at once; returns kExitOk or, when the write fails, kExitFailure.
 int WriteOutput(std::ostream& out, std::ostream& err, const std::string& text);

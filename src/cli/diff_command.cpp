@@ -2,7 +2,6 @@
 
 #include "cli/cli_run.h"
 #include "cli/diff_report.h"
-#include "cli/shell_quote.h"
 #include "layout/table_diff.h"
 
 namespace {
@@ -13,17 +12,9 @@ struct DiffOptions {
 };
 
 // Returns the usage error, or the empty text when the arguments are good.
-std::string ParseDiffArgs(const std::vector<std::string>& args, DiffOptions& options) {
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--json") {
-            options.json = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return "unknown option " + QuoteWord(arg) + " for diff";
-        } else {
-            options.inputs.push_back(arg);
-        }
-    }
+std::string ParseDiffArgs(const CommandLine& line, DiffOptions& options) {
+    options.json = line.Has("--json");
+    options.inputs = line.operands;
     if (options.inputs.size() != 2) return "diff needs two files";
     if (options.inputs[0] == "-" && options.inputs[1] == "-") {
         return "diff can read only one of its files from standard input";
@@ -33,10 +24,10 @@ std::string ParseDiffArgs(const std::vector<std::string>& args, DiffOptions& opt
 
 }  // namespace
 
-int RunDiff(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-            std::ostream& err, OutputTarget target) {
+int RunDiff(const CommandLine& line, std::istream& in, std::ostream& out, std::ostream& err,
+            OutputTarget target) {
     DiffOptions options;
-    if (const std::string error = ParseDiffArgs(args, options); !error.empty()) {
+    if (const std::string error = ParseDiffArgs(line, options); !error.empty()) {
         return UsageFailure(err, error);
     }
     PitTable tables[2];

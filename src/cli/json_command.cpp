@@ -7,26 +7,16 @@
 #include "render/json_reader.h"
 #include "render/json_writer.h"
 
-int RunJson(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-            std::ostream& err) {
-    std::string input;
+int RunJson(const CommandLine& line, std::istream& in, std::ostream& out, std::ostream& err) {
     std::optional<std::vector<RowRange>> ranges;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--rows") {
-            if (i + 1 == args.size()) return UsageFailure(err, "--rows needs a list of rows");
-            if (ranges) return UsageFailure(err, "--rows given twice");
-            ranges = ParseRowList(args[++i]);
-            if (!ranges) return UsageFailure(err, "bad row list " + QuoteWord(args[i]));
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return UsageFailure(err, "unknown option " + QuoteWord(arg) + " for json");
-        } else if (!input.empty()) {
-            return UsageFailure(err, "more than one input file");
-        } else {
-            input = arg;
-        }
+    if (const auto lists = line.Values("--rows"); !lists.empty()) {
+        if (lists.size() > 1) return UsageFailure(err, "--rows given twice");
+        ranges = ParseRowList(lists.front());
+        if (!ranges) return UsageFailure(err, "bad row list " + QuoteWord(lists.front()));
     }
-    if (input.empty()) return UsageFailure(err, "no input file for json");
+    if (line.operands.empty()) return UsageFailure(err, "no input file for json");
+    if (line.operands.size() > 1) return UsageFailure(err, "more than one input file");
+    const std::string& input = line.operands.front();
 
     PitTable table;
     if (const FileResult loaded = LoadInputTable(input, in, table); !loaded) {

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-// `args` starts with "json". Exit status 0, 1 when the file cannot be read,
+#include "cli/command_line.h"
+
+// `line` is a command line of json. Exit status 0, 1 when the file cannot be read,
 // 2 for a usage error.
-int RunJson(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-            std::ostream& err);
+int RunJson(const CommandLine& line, std::istream& in, std::ostream& out, std::ostream& err);
 
 // Reads `bytes` as the JSON form and writes the table to `output` as a PIT
 // file (atomically, count = entries written). A refused document gives one

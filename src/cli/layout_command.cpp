@@ -17,30 +17,16 @@ struct LayoutOptions {
 };
 
 // Returns the usage error, or the empty text when the arguments are good.
-std::string ParseLayoutArgs(const std::vector<std::string>& args, LayoutOptions& options) {
-    bool have_input = false;
-    bool have_output = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "-o") {
-            if (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1] == "-") {
-                return "-o needs a file name";
-            }
-            if (have_output) return "-o given twice";
-            options.output = args[++i];
-            have_output = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return "unknown option " + QuoteWord(arg) + " for layout";
-        } else if (have_input) {
-            return "more than one input file";
-        } else {
-            options.input = arg;
-            have_input = true;
-        }
-    }
-    if (!have_input) return "no input file for layout";
-    if (!have_output) return "layout needs -o MAP.svg or -o MAP.png";
-    if (!PictureFormatOf(options.output)) {
+std::string ParseLayoutArgs(const CommandLine& line, LayoutOptions& options) {
+    const std::vector<std::string> outputs = line.Values("-o");
+    if (outputs.size() > 1) return "-o given twice";
+    if (!outputs.empty() && outputs.front().empty()) return "-o needs a file name";
+    if (line.operands.empty()) return "no input file for layout";
+    if (line.operands.size() > 1) return "more than one input file";
+    options.input = line.operands.front();
+    if (outputs.empty()) return "layout needs -o MAP.svg or -o MAP.png";
+    options.output = outputs.front();
+    if (options.output != "-" && !PictureFormatOf(options.output)) {
         return "layout writes .svg or .png files, not " + QuoteWord(options.output);
     }
     return {};
@@ -48,10 +34,9 @@ std::string ParseLayoutArgs(const std::vector<std::string>& args, LayoutOptions&
 
 }  // namespace
 
-int RunLayout(const std::vector<std::string>& args, std::istream& in, std::ostream& /*out*/,
-              std::ostream& err) {
+int RunLayout(const CommandLine& line, std::istream& in, std::ostream& out, std::ostream& err) {
     LayoutOptions options;
-    if (const std::string error = ParseLayoutArgs(args, options); !error.empty()) {
+    if (const std::string error = ParseLayoutArgs(line, options); !error.empty()) {
         return UsageFailure(err, error);
     }
     PitTable table;
@@ -66,9 +51,17 @@ int RunLayout(const std::vector<std::string>& args, std::istream& in, std::ostre
     char program[] = "varn_pit";
     char* argv[] = {program, nullptr};
     const QGuiApplication application(argc, argv);
-    const FileResult written =
-        WriteLayoutPicture(table, options.output, *PictureFormatOf(options.output), kPictureWidth,
-                           "Layout of " + InputName(options.input));
+    const std::string title = "Layout of " + InputName(options.input);
+    if (options.output == "-") {  // standard output: SVG, the text form
+        const QByteArray bytes =
+            LayoutPictureBytes(table, PictureFormat::Svg, kPictureWidth, title);
+        if (bytes.isEmpty()) {
+            return FailWith(err, "standard output", "the picture could not be drawn");
+        }
+        return WriteOutput(out, err, bytes.toStdString());
+    }
+    const FileResult written = WriteLayoutPicture(
+        table, options.output, *PictureFormatOf(options.output), kPictureWidth, title);
     if (!written) return FailWith(err, QuoteName(options.output), written.reason);
     return kExitOk;
 }

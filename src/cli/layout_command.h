@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-// `args` starts with "layout". Exit status 0 when the picture is written, 1
+#include "cli/command_line.h"
+
+// `line` is a command line of layout. Exit status 0 when the picture is written, 1
 // when the table cannot be read or the picture cannot be written, 2 for a
 // usage error.
-int RunLayout(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-              std::ostream& err);
+int RunLayout(const CommandLine& line, std::istream& in, std::ostream& out, std::ostream& err);

@@ -19,6 +19,10 @@ struct SheetError {
     SheetPhase phase = SheetPhase::Write;
     uint32_t code = 0;
     std::string text;
+    // The cause in plain words, for the command line: the system's reason when
+    // a file could not be made or written ("No such file or directory"), else
+    // the library's text.
+    std::string reason;
 
     bool operator==(const SheetError&) const = default;
 };

@@ -31,12 +31,13 @@ bool Overlaps(const SheetRange& a, const SheetRange& b) {
 SpreadsheetDriver::SpreadsheetDriver() = default;
 SpreadsheetDriver::~SpreadsheetDriver() = default;
 
-bool SpreadsheetDriver::Fail(uint32_t code, std::string text) {
+bool SpreadsheetDriver::Fail(uint32_t code, std::string text, std::string reason) {
     if (m_failed) return false;
     m_failed = true;
     m_error.phase = m_phase;
     m_error.code = code;
     m_error.text = text.empty() ? lxw_strerror(static_cast<lxw_error>(code)) : std::move(text);
+    m_error.reason = reason.empty() ? m_error.text : std::move(reason);
     return false;
 }
 
@@ -203,7 +204,10 @@ bool SpreadsheetDriver::MergeRange(const RangeRef& range) {
 bool SpreadsheetDriver::SaveAs(const std::string& path) {
     if (!Ready()) return false;
     const MemoryMapResult saved = WriteWorkbookFile(*m_sheet, path);
-    if (!saved) return Fail(saved.errors.front().code, saved.errors.front().text);
+    if (!saved) {
+        return Fail(saved.errors.front().code, saved.errors.front().text,
+                    saved.errors.front().reason);
+    }
     return true;
 }
 

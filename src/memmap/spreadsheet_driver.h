@@ -75,7 +75,7 @@ private:
     friend MemoryMapResult RunSpreadsheet(const std::string& path,
                                           const std::function<void(SpreadsheetDriver&)>& build);
 
-    bool Fail(uint32_t code, std::string text = {});
+    bool Fail(uint32_t code, std::string text = {}, std::string reason = {});
     bool Ready();
     bool AddSetting(const RangeRef& range, RangeSetting setting);
     bool PutCell(char column, int row, std::string_view text, bool typed);

@@ -357,12 +357,13 @@ private:
 MemoryMapResult FileError(const std::string& reason) {
     std::string text = lxw_strerror(LXW_ERROR_CREATING_XLSX_FILE);
     if (!reason.empty()) text += " (" + reason + ")";
-    return MemoryMapResult{{SheetError{SheetPhase::Write, LXW_ERROR_CREATING_XLSX_FILE, text}}};
+    return MemoryMapResult{{SheetError{SheetPhase::Write, LXW_ERROR_CREATING_XLSX_FILE, text,
+                                       reason.empty() ? text : reason}}};
 }
 
 MemoryMapResult LibraryError(lxw_error error) {
-    return MemoryMapResult{
-        {SheetError{SheetPhase::Write, static_cast<uint32_t>(error), lxw_strerror(error)}}};
+    return MemoryMapResult{{SheetError{SheetPhase::Write, static_cast<uint32_t>(error),
+                                       lxw_strerror(error), lxw_strerror(error)}}};
 }
 
 struct WorkbookFree {
@@ -411,7 +412,8 @@ std::string ReadAll(int fd) {
 // failed allocation (it can go on with a null pointer inside the call that
 // failed), so it runs apart: whatever happens to it, this process reports a
 // failure and goes on. The child reports the library's error number and
-// text through a pipe; the file and the private folder are shared.
+// text and reason through a pipe (the two parted by a zero byte); the file
+// and the private folder are shared.
 MemoryMapResult BuildWorkbookApart(const MemoryMapSheet& sheet, const std::string& output,
                                    PrivateFolder& scratch) {
     int report[2];
@@ -434,7 +436,7 @@ MemoryMapResult BuildWorkbookApart(const MemoryMapSheet& sheet, const std::strin
         try {
             if (MemoryMapResult built = BuildWorkbook(sheet, output, scratch); !built) {
                 code = built.errors.front().code;
-                text = built.errors.front().text;
+                text = built.errors.front().text + '\0' + built.errors.front().reason;
             }
         } catch (const std::bad_alloc&) {
             code = LXW_ERROR_MEMORY_MALLOC_FAILED;
@@ -465,8 +467,14 @@ MemoryMapResult BuildWorkbookApart(const MemoryMapSheet& sheet, const std::strin
     std::memcpy(&code, message.data(), sizeof code);
     if (code == LXW_NO_ERROR) return {};
     std::string text = message.substr(sizeof code);
+    std::string reason;
+    if (const std::size_t end = text.find('\0'); end != std::string::npos) {
+        reason = text.substr(end + 1);
+        text.resize(end);
+    }
     if (text.empty()) text = lxw_strerror(static_cast<lxw_error>(code));
-    return MemoryMapResult{{SheetError{SheetPhase::Write, code, text}}};
+    if (reason.empty()) reason = text;
+    return MemoryMapResult{{SheetError{SheetPhase::Write, code, text, reason}}};
 }
 
 // Appends the file at `path` to `file`.
@@ -560,9 +568,10 @@ MemoryMapResult WriteWorkbookFile(const MemoryMapSheet& sheet, const std::string
     }
     scratch.Remove();
     if (FileResult checked = CheckZipFile(file.Descriptor()); !checked) {
-        return MemoryMapResult{{SheetError{SheetPhase::Write, LXW_ERROR_ZIP_FILE_OPERATION,
-                                           std::string(lxw_strerror(LXW_ERROR_ZIP_FILE_OPERATION)) +
-                                               " (" + checked.reason + ")"}}};
+        return MemoryMapResult{{SheetError{
+            SheetPhase::Write, LXW_ERROR_ZIP_FILE_OPERATION,
+            std::string(lxw_strerror(LXW_ERROR_ZIP_FILE_OPERATION)) + " (" + checked.reason + ")",
+            "the written workbook is damaged: " + checked.reason}}};
     }
     if (FileResult committed = file.Commit(); !committed) return FileError(committed.reason);
     return {};

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "run_cli.h"
 #include "pit_fixtures.h"
+#include "run_cli.h"
 #include "test_dir.h"
 
 namespace {
@@ -149,7 +149,8 @@ TEST(CheckCommand, UsageErrorsAndUnreadableFiles) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.first_line);
         if (c.status == kExitUsage) {
-            EXPECT_NE(run.err.find("Usage:"), std::string::npos);
+            EXPECT_EQ(run.err.substr(run.err.find('\n') + 1),
+                      "Try 'varn_pit --help' for more information.\n");
         }
     }
 }

@@ -37,10 +37,11 @@ void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// Runs `program` with `args` in `dir`, standard input from `stdin_path`.
+// Runs `program` with `args` in `dir`, standard input from `stdin_path`,
+// standard output to `stdout_path` (a file in `dir` when empty).
 Outcome Spawn(const TestDir& dir, const std::string& program, const std::vector<std::string>& args,
-              const std::string& stdin_path = "/dev/null") {
-    const std::string out_path = dir.File("stdout");
+              const std::string& stdin_path = "/dev/null", const std::string& stdout_path = "") {
+    const std::string out_path = stdout_path.empty() ? dir.File("stdout") : stdout_path;
     const std::string err_path = dir.File("stderr");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -62,7 +63,7 @@ Outcome Spawn(const TestDir& dir, const std::string& program, const std::vector<
         outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     posix_spawn_file_actions_destroy(&actions);
-    outcome.out = ReadText(out_path);
+    if (stdout_path.empty()) outcome.out = ReadText(out_path);
     outcome.err = ReadText(err_path);
     return outcome;
 }
@@ -105,7 +106,7 @@ TEST(VarnPit, FailuresWriteNothingToStandardOutput) {
     WriteText(dir.File("bad.xml"), "<PIT><PITHEADER/></PIT>");
     WriteText(dir.File("latin1.xml"), "<PIT>\xE9</PIT>");
     const std::string missing = dir.File("missing.pit");
-    const std::string usage_start = "Usage:\n  varn_pit header FILE.pit\n";
+    const std::string try_help = "Try 'varn_pit --help' for more information.\n";
     const struct {
         std::vector<std::string> args;
         std::string stdin_path;
@@ -113,15 +114,15 @@ TEST(VarnPit, FailuresWriteNothingToStandardOutput) {
         std::string err;  // exact, or the start when `prefix`
         bool prefix;
     } cases[] = {
-        {{}, "/dev/null", 2, "varn_pit: no command given\n" + usage_start, true},
+        {{}, "/dev/null", 2, "varn_pit: no command given\n" + try_help, false},
         {{"print", kSample}, "/dev/null", 2, "varn_pit: unknown command 'print'\n", true},
         {{"list", kSample, "--rows", "1"}, "/dev/null", 2, "varn_pit: unknown option", true},
         {{"text", kSample, "--rows", "31"},
          "/dev/null",
          2,
          "varn_pit: --rows names a row that " + kSample + " does not have (it has 31 rows)\n" +
-             usage_start,
-         true},
+             try_help,
+         false},
         {{"import", "-"}, "/dev/null", 2, "varn_pit: import needs -o OUTPUT\n", true},
         {{"header", missing},
          "/dev/null",
@@ -190,8 +191,15 @@ TEST(VarnPit, FailuresWriteNothingToStandardOutput) {
         {{"memmap", kSample, "-o", dir.File("no/such/dir/map.xlsx")},
          "/dev/null",
          1,
-         "varn_pit: " + dir.File("no/such/dir/map.xlsx") + ": Excel write fail Error 0x",
-         true},
+         "varn_pit: cannot write " + dir.File("no/such/dir/map.xlsx") +
+             ": No such file or directory\n",
+         false},
+        {{"memmap", kSample, "-o", dir.File("no/such/dir/map")},
+         "/dev/null",
+         1,
+         "varn_pit: cannot write " + dir.File("no/such/dir/map.xlsx") +
+             ": No such file or directory\n",
+         false},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -317,6 +325,102 @@ TEST(VarnPit, FailedImportLeavesTheOldFileAndMemmapWritesAWorkbook) {
     EXPECT_EQ(map.status, 0) << map.err;
     EXPECT_EQ(map.out, "");
     EXPECT_EQ(ReadText(dir.File("map.xlsx")).substr(0, 2), "PK");
+}
+
+// The GNU forms of a command line give what the plain form gives: values
+// after "=", options before the command or after the file, abbreviations,
+// "--" before a file that starts with a dash.
+TEST(VarnPit, OptionFormsGiveThePlainFormsOutput) {
+    TestDir dir;
+    std::filesystem::copy_file(kSample, dir.File("-dash.pit"));
+    const std::string dash = dir.File("-dash.pit");
+    using Args = std::vector<std::string>;
+    const struct {
+        Args form;
+        Args plain;
+    } cases[] = {
+        {{"text", "--rows=0,2", kSample}, {"text", kSample, "--rows", "0,2"}},
+        {{"--rows", "0-3", "--hex", "text", kSample}, {"text", kSample, "--hex", "--rows", "0-3"}},
+        {{"list", "--no", kSample, "--hex"}, {"list", kSample, "--no-mb", "--hex"}},
+        {{"check", "--capacity=eMMC=10", kSample}, {"check", kSample, "--capacity", "eMMC=10"}},
+        {{"check", kSample, "--js"}, {"check", kSample, "--json"}},
+        {{"xml", "--rows=3", "--", kSample}, {"xml", kSample, "--rows", "3"}},
+        {{"header", "--", dash}, {"header", kSample}},
+        {{"diff", "--json", "--", dash, kSample}, {"diff", kSample, kSample, "--json"}},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const auto& a : c.form) joined += a + " ";
+        SCOPED_TRACE(joined);
+        const Outcome form = RunVarnPit(dir, c.form);
+        const Outcome plain = RunVarnPit(dir, c.plain);
+        EXPECT_EQ(form.status, plain.status) << form.err;
+        EXPECT_EQ(form.err, "");
+        EXPECT_FALSE(form.out.empty());
+        EXPECT_EQ(form.out, plain.out);
+    }
+}
+
+TEST(VarnPit, CommandHelpAndOneLineUsageErrors) {
+    TestDir dir;
+    for (const char* command : {"header", "text", "check", "memmap", "layout"}) {
+        SCOPED_TRACE(command);
+        const Outcome help = RunVarnPit(dir, {command, "--help"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.err, "");
+        EXPECT_TRUE(help.out.starts_with(std::string("Usage: varn_pit ") + command + " "))
+            << help.out;
+        const Outcome before = RunVarnPit(dir, {"--help", command});
+        EXPECT_EQ(before.out, help.out);
+    }
+    const struct {
+        std::vector<std::string> args;
+        std::string first_line;
+    } errors[] = {
+        {{"text", kSample, "--rows"}, "varn_pit: --rows needs a list of rows"},
+        {{"text", kSample, "--hex=yes"}, "varn_pit: --hex takes no value"},
+        {{"text", kSample, "--h"}, "varn_pit: ambiguous option '--h' (--hex, --help)"},
+        {{"header", kSample, "--bogus"}, "varn_pit: unknown option '--bogus' for header"},
+        {{"header", kSample, "-x"}, "varn_pit: unknown option '-x' for header"},
+        {{"--bogus"}, "varn_pit: unknown option '--bogus'"},
+        {{"--hex"}, "varn_pit: no command given"},
+        {{"header", "--", kSample, "--hex"}, "varn_pit: more than one input file"},
+        {{"import", kSample, "-o", "-"},
+         "varn_pit: import writes a file: -o needs a file name, not -"},
+    };
+    for (const auto& c : errors) {
+        SCOPED_TRACE(c.first_line);
+        const Outcome run = RunVarnPit(dir, c.args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.first_line + "\nTry 'varn_pit --help' for more information.\n");
+    }
+}
+
+// "-o -" writes the workbook and the map to standard output, the same bytes
+// as a file gets; a full disk is named as such.
+TEST(VarnPit, StandardOutputAsOutputAndItsWriteErrors) {
+    TestDir dir;
+    const Outcome svg = RunVarnPit(dir, {"layout", kSample, "-o", "-"});
+    EXPECT_EQ(svg.status, 0) << svg.err;
+    ASSERT_EQ(RunVarnPit(dir, {"layout", kSample, "-o", dir.File("map.svg")}).status, 0);
+    EXPECT_EQ(svg.out, ReadText(dir.File("map.svg")));
+
+    const Outcome workbook = RunVarnPit(dir, {"memmap", kSample, "-o-"});
+    EXPECT_EQ(workbook.status, 0) << workbook.err;
+    EXPECT_EQ(workbook.err, "");
+    EXPECT_EQ(workbook.out.substr(0, 2), "PK");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("-.xlsx")));
+
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"header", kSample},
+                                                 {"memmap", kSample, "-o", "-"},
+                                                 {"layout", kSample, "-o", "-"},
+                                                 {"--help"}}) {
+        SCOPED_TRACE(args.front());
+        const Outcome full = Spawn(dir, VARN_PIT_PATH, args, "/dev/null", "/dev/full");
+        EXPECT_EQ(full.status, 1);
+        EXPECT_EQ(full.err, "varn_pit: standard output: No space left on device\n");
+    }
 }
 
 }  // namespace

@@ -53,6 +53,32 @@ TEST(CliOptions, CommandLines) {
         {{"xml", "--rows", "1", "f.pit"}, CliCommand::Xml, "f.pit", "", false, true, true},
         {{"import", "-", "-o", "g.pit"}, CliCommand::Import, "-", "g.pit", false, true, false},
         {{"memmap", "f.pit", "-o", "m"}, CliCommand::Memmap, "f.pit", "m", false, true, false},
+        // GNU forms: --opt=VALUE, -oVALUE, options before the command, "--".
+        {{"text", "--rows=0,2", "f.pit"}, CliCommand::Text, "f.pit", "", false, true, true},
+        {{"--hex", "list", "f.pit"}, CliCommand::List, "f.pit", "", true, true, false},
+        {{"--no-mb", "--rows", "1", "text", "f.pit"},
+         CliCommand::Text,
+         "f.pit",
+         "",
+         false,
+         false,
+         true},
+        {{"list", "--no", "f.pit"}, CliCommand::List, "f.pit", "", false, false, false},
+        {{"header", "--", "-x.pit"}, CliCommand::Header, "-x.pit", "", false, true, false},
+        {{"--", "header", "--hex"}, CliCommand::Header, "--hex", "", false, true, false},
+        {{"import", "-og.pit", "-"}, CliCommand::Import, "-", "g.pit", false, true, false},
+        {{"memmap", "f.pit", "-o", "-"}, CliCommand::Memmap, "f.pit", "-", false, true, false},
+        {{"memmap", "f.pit", "-o-"}, CliCommand::Memmap, "f.pit", "-", false, true, false},
+        // --help and --version anywhere: help of the command, the version.
+        {{"--help", "header"}, CliCommand::Help, "", "", false, true, false},
+        {{"header", "f.pit", "-h"}, CliCommand::Help, "", "", false, true, false},
+        {{"list", "f.pit", "--version", "--bogus"},
+         CliCommand::Version,
+         "",
+         "",
+         false,
+         true,
+         false},
     };
     for (const auto& c : cases) {
         std::string joined;
@@ -71,7 +97,6 @@ TEST(CliOptions, CommandLines) {
     const Args usage_errors[] = {
         {},
         {"show", "f.pit"},
-        {"--help", "header"},
         {"header"},
         {"header", "a.pit", "b.pit"},
         {"header", "f.pit", "--hex"},
@@ -85,6 +110,13 @@ TEST(CliOptions, CommandLines) {
         {"import", "f.xml", "-o", "-"},
         {"import", "f.xml", "-o", "a", "-o", "b"},
         {"memmap", "f.pit", "--output", "m"},
+        {"--hex"},
+        {"list", "f.pit", "--bogus", "--help"},
+        {"list", "f.pit", "--hex=1"},
+        {"text", "f.pit", "--rows="},
+        {"text", "f.pit", "--h"},
+        {"header", "--", "f.pit", "--hex"},
+        {"memmap", "f.pit", "-o", ""},
     };
     for (const Args& args : usage_errors) {
         std::string joined;

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "run_cli.h"
 #include "core/pit_file.h"
 #include "layout/table_diff.h"
 #include "pit_fixtures.h"
+#include "run_cli.h"
 #include "test_dir.h"
 
 namespace {
@@ -63,7 +63,7 @@ TEST(DiffCommand, AGrownSystemAndThePartitionsShiftedAfterIt) {
 
     const std::vector<uint8_t> grown_bytes = ReadBytes(grown);
     const CliOutcome json = RunCli({"diff", "--json", sample, "-"},
-                                std::string(grown_bytes.begin(), grown_bytes.end()));
+                                   std::string(grown_bytes.begin(), grown_bytes.end()));
     EXPECT_EQ(json.status, kExitNo);
     const auto report = nlohmann::json::parse(json.out);
     EXPECT_FALSE(report["same"]);
@@ -93,7 +93,7 @@ TEST(DiffCommand, UnreadableFilesAndUsageErrors) {
          "varn_pit: " + missing + ": No such file or directory\n"},
         {{"diff", missing, sample}, kExitFailure, "varn_pit: " + missing + ": "},
         {{"diff", sample, "-"}, kExitFailure, "varn_pit: standard input: not a PIT file"},
-        {{"diff", sample}, kExitUsage, "varn_pit: diff needs two files\nUsage:"},
+        {{"diff", sample}, kExitUsage, "varn_pit: diff needs two files\nTry 'varn_pit --help'"},
         {{"diff", sample, sample, sample}, kExitUsage, "varn_pit: diff needs two files\n"},
         {{"diff", "-", "-"}, kExitUsage, "varn_pit: diff can read only one of its files"},
         {{"diff", sample, sample, "--hex"}, kExitUsage, "varn_pit: unknown option '--hex'"},

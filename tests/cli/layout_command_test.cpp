@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "run_cli.h"
 #include "pit_fixtures.h"
+#include "run_cli.h"
 #include "test_dir.h"
 
 namespace {
@@ -65,7 +65,9 @@ TEST(LayoutCommand, UsageErrorsAndFailures) {
         int status;
         std::string err_start;
     } cases[] = {
-        {{"layout", pit}, kExitUsage, "varn_pit: layout needs -o MAP.svg or -o MAP.png\nUsage:"},
+        {{"layout", pit},
+         kExitUsage,
+         "varn_pit: layout needs -o MAP.svg or -o MAP.png\nTry 'varn_pit --help'"},
         {{"layout", pit, "-o", dir.File("map.jpg")},
          kExitUsage,
          "varn_pit: layout writes .svg or .png files, not '" + dir.File("map.jpg") + "'\n"},

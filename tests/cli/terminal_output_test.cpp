@@ -23,11 +23,16 @@ TEST(TerminalText, ControlCharactersBecomeEscapes) {
     } cases[] = {
         {"plain text\tand tab\n", "plain text\tand tab\n"},
         {"\x1b[31mRED", "\\x1B[31mRED"},
-        {"a\x07" "b\x7f" "c\x01", "a\\x07b\\x7Fc\\x01"},
-        {"line\r\n", "line\r\n"},         // a line end stays
+        {"a\x07"
+         "b\x7f"
+         "c\x01",
+         "a\\x07b\\x7Fc\\x01"},
+        {"line\r\n", "line\r\n"},               // a line end stays
         {"over\rwrite\n", "over\\x0Dwrite\n"},  // a lone CR would hide what came before
         {"end\r", "end\\x0D"},
-        {"C1 \xc2\x9b" "2J", "C1 \\x9B2J"},       // U+009B, the one-character CSI
+        {"C1 \xc2\x9b"
+         "2J",
+         "C1 \\x9B2J"},                            // U+009B, the one-character CSI
         {"\xc2\xa0\xc3\xa9", "\xc2\xa0\xc3\xa9"},  // no-break space and é are text
         {std::string("nul\0x", 5), "nul\\x00x"},
         {"\xff\xc2", "\xff\xc2"},  // invalid UTF-8 is kept as it is
@@ -45,8 +50,14 @@ std::string WriteHostileTable(const TestDir& dir) {
     PitTable table;
     table.SetHeader(typical.Header());
     for (PitItem item : typical.Rows()) {
-        if (table.RowCount() == 2) item.partname = fixtures::Name("\x1b]0;owned\x07" "BOOT");
-        if (table.RowCount() == 3) item.partfile = fixtures::Name("x\x9b" "2J.img");
+        if (table.RowCount() == 2)
+            item.partname = fixtures::Name(
+                "\x1b]0;owned\x07"
+                "BOOT");
+        if (table.RowCount() == 3)
+            item.partfile = fixtures::Name(
+                "x\x9b"
+                "2J.img");
         table.AppendRow(item);
     }
     const std::string path = dir.File("hostile.pit");
@@ -78,6 +89,22 @@ TEST(TerminalOutput, ReportsEscapeOnATerminalOnly) {
     // JSON escapes control characters by its own rules and stays as it is.
     EXPECT_EQ(RunInProcess({"json", pit}, OutputTarget::Terminal),
               RunInProcess({"json", pit}, OutputTarget::Pipe));
+}
+
+// A workbook is bytes for a file, not for the eyes: "-o -" to a terminal is
+// refused, as compressors refuse to write to one.
+TEST(TerminalOutput, AWorkbookIsNotWrittenToATerminal) {
+    TestDir dir;
+    const std::string pit = WriteHostileTable(dir);
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunVarnPit({"memmap", pit, "-o", "-"}, in, out, err, OutputTarget::Terminal),
+              kExitFailure);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(),
+              "varn_pit: standard output: a workbook is not written to a terminal; redirect it "
+              "or give -o FILE\n");
 }
 
 // The program itself: run under a pseudo-terminal, its output is escaped;

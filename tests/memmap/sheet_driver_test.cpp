@@ -225,12 +225,12 @@ TEST(SpreadsheetDriver, WritesCellsAsTypedInput) {
 
 TEST(SpreadsheetDriver, PhaseMessages) {
     const std::string text = "Error creating output xlsx file. Usually a permissions error.";
-    EXPECT_EQ(PhaseFailureMessage(SheetError{SheetPhase::Start, 2, text}),
+    EXPECT_EQ(PhaseFailureMessage(SheetError{SheetPhase::Start, 2, text, {}}),
               "Excel Init fail\r\nError 0x00000002; (Error creating output xlsx file. Usually a "
               "permissions error.)\r\n");
-    EXPECT_EQ(PhaseFailureMessage(SheetError{SheetPhase::Close, 2, text}),
-              PhaseFailureMessage(SheetError{SheetPhase::Start, 2, text}));
-    EXPECT_EQ(PhaseFailureMessage(SheetError{SheetPhase::Write, 0xABCDEF12u, "x"}),
+    EXPECT_EQ(PhaseFailureMessage(SheetError{SheetPhase::Close, 2, text, {}}),
+              PhaseFailureMessage(SheetError{SheetPhase::Start, 2, text, {}}));
+    EXPECT_EQ(PhaseFailureMessage(SheetError{SheetPhase::Write, 0xABCDEF12u, "x", {}}),
               "Excel write fail\r\nError 0xABCDEF12; (x)\r\n");
 }
 
