@@ -392,7 +392,14 @@ MemoryMapResult BuildWorkbook(const MemoryMapSheet& sheet, const std::string& ou
     // temporary folder; it is not given the chance.
     if (FileResult made = scratch.Make(); !made) return FileError(made.reason);
     // Closing writes the file and frees the workbook, also when it fails.
-    if (const lxw_error error = workbook_close(workbook.release())) return LibraryError(error);
+    // A file the library could not write leaves the system's reason in errno.
+    errno = 0;
+    if (const lxw_error error = workbook_close(workbook.release())) {
+        const int reason = errno;
+        MemoryMapResult failed = LibraryError(error);
+        if (reason != 0) failed.errors.front().reason = std::strerror(reason);
+        return failed;
+    }
     return {};
 }
 
@@ -571,7 +578,7 @@ MemoryMapResult WriteWorkbookFile(const MemoryMapSheet& sheet, const std::string
         return MemoryMapResult{{SheetError{
             SheetPhase::Write, LXW_ERROR_ZIP_FILE_OPERATION,
             std::string(lxw_strerror(LXW_ERROR_ZIP_FILE_OPERATION)) + " (" + checked.reason + ")",
-            "the written workbook is damaged: " + checked.reason}}};
+            checked.reason}}};
     }
     if (FileResult committed = file.Commit(); !committed) return FileError(committed.reason);
     return {};

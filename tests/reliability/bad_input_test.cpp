@@ -284,9 +284,9 @@ TEST(BadInput, FailedSavesKeepTheOldFile) {
         {"a target in a missing folder", import_to(dir.File("missing/new.pit")), xml_path, {}, 1,
          Error(dir.File("missing/new.pit"), "No such file or directory")},
         {"memory map on a full disk", {"memmap", pit_path, "-o", old_xlsx}, {},
-         {FileSizeLimit(1000)}, 1, Error(old_xlsx, "Excel write fail"), 0, true},
+         {FileSizeLimit(1000)}, 1, Error("cannot write " + old_xlsx, "File too large"), 0, true},
         {"memory map in a folder without write access", {"memmap", pit_path, "-o", old_xlsx}, {},
-         {AsUnprivilegedUser()}, 1, Error(old_xlsx, "Excel write fail"), 0, true},
+         {AsUnprivilegedUser()}, 1, Error("cannot write " + old_xlsx, "Permission denied"), 0, true},
     };
     if (have_device) {
         cases.push_back({"a target that is a device", import_to(device_target), xml_path, {}, 1,

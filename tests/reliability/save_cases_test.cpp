@@ -66,10 +66,10 @@ struct Actor {
 
 enum class Content { Old, New };
 
-// How varn_pit memmap words a failure.
+// How varn_pit memmap words a failure: "cannot write NAME: REASON".
 enum class MemmapReason {
-    FileError,  // the library's file error with the system's reason
-    Library,    // an error the library reports: only "Excel write fail" is checked
+    FileError,  // the system's reason
+    Library,    // an error the library reports: only "cannot write NAME: " is checked
     Exact,      // the case's own text
 };
 
@@ -141,12 +141,6 @@ ChildStep EnterFolder(const std::string& folder) {
 
 ChildStep UsualUmask() {
     return [] { umask(022); };
-}
-
-std::string FileErrorText(const std::string& reason) {
-    return "Excel write fail Error 0x00000002; (Error creating output xlsx file. Usually a "
-           "permissions error. (" +
-           reason + "))";
 }
 
 std::vector<std::string> Names(const std::string& folder) {
@@ -244,13 +238,12 @@ private:
         } else if (command == Command::Import) {
             EXPECT_EQ(run.err, "varn_pit: " + target + ": " + want.reason + "\n");
         } else if (c.memmap_reason == MemmapReason::Library) {
-            EXPECT_EQ(LastLine(run.err).rfind("varn_pit: " + target + ": Excel write fail", 0), 0u)
+            EXPECT_EQ(LastLine(run.err).rfind("varn_pit: cannot write " + target + ": ", 0), 0u)
                 << run.err;
         } else {
-            const std::string reason = c.memmap_reason == MemmapReason::Exact
-                                           ? c.exact_memmap_reason
-                                           : FileErrorText(want.reason);
-            EXPECT_EQ(LastLine(run.err), "varn_pit: " + target + ": " + reason + "\n");
+            const std::string reason =
+                c.memmap_reason == MemmapReason::Exact ? c.exact_memmap_reason : want.reason;
+            EXPECT_EQ(LastLine(run.err), "varn_pit: cannot write " + target + ": " + reason + "\n");
         }
 
         if (want.content == Content::Old) {
@@ -377,9 +370,7 @@ TEST_F(SaveCases, KeepWhatTheUserHadOrFailWithTheReason) {
          .memmap_only = true,
          .memmap_reason = MemmapReason::Exact,
          .exact_memmap_reason =
-             "Excel write fail Error 0x00000005; (Zip generic error ZIP_ERRNO while creating the "
-             "xlsx file. (the written workbook does not read back: xl/worksheets/sheet1.xml is "
-             "cut short))"},
+             "the written workbook does not read back: xl/worksheets/sheet1.xml is cut short"},
     };
     // The system's temporary folder is full: the save does not use it.
     if (mount_namespaces) {
