@@ -21,7 +21,9 @@
 #include "limit_reporter.h"
 #include "main_dialog.h"
 #include "paint_counter.h"
+#include "pit_document.h"
 #include "render/list_cells.h"
+#include "window_parts.h"
 
 namespace {
 
@@ -62,11 +64,12 @@ void MapPaint(benchmark::State& state) {
 void MapCellEdit(benchmark::State& state) {
     const auto entries = static_cast<std::size_t>(state.range(0));
     Cvarn_pit_viewerDlg dialog(Scratch().File("map_bench.ini"));
-    if (!dialog.LoadPitFile(PitFileOf(Table(entries), "map_" + std::to_string(entries) + ".pit"))) {
+    if (!dialog.Document().Load(
+            PitFileOf(Table(entries), "map_" + std::to_string(entries) + ".pit"))) {
         state.SkipWithError("cannot load the table");
         return;
     }
-    dialog.SetLayoutMapVisible(true);
+    dialog.Parts().layoutMap->SetVisible(true);
     dialog.show();
     auto* map = dialog.findChild<LayoutMapWidget*>(QStringLiteral("layoutMap"));
     auto* list = dialog.findChild<QTableView*>(QStringLiteral("partitionList"));

@@ -30,6 +30,7 @@
 #include "paint_counter.h"
 #include "partition_view.h"
 #include "viewer_app.h"
+#include "window_parts.h"
 
 extern char** environ;
 
@@ -183,7 +184,7 @@ void Load(Window& w, std::size_t entries) {
         PitFileOf(ScaledTable(entries), "window_" + std::to_string(entries) + ".pit");
     w.chooser->Set(path);
     const int before = w.list_paints->Count();
-    w.dialog->OnLoad();
+    w.dialog->Parts().files->OnLoad();
     WaitForPaint(w.list_paints, before);
 }
 
@@ -197,7 +198,7 @@ void ListLoad(benchmark::State& state) {
         const int before = w.list_paints->Count();
         QElapsedTimer timer;
         timer.start();
-        w.dialog->OnLoad();
+        w.dialog->Parts().files->OnLoad();
         WaitForPaint(w.list_paints, before);
         state.SetIterationTime(Seconds(timer));
         if (w.dialog->Table().RowCount() != entries) {
@@ -263,7 +264,7 @@ void EditMode(benchmark::State& state, bool enter) {
             button->click();
             WaitForPaint(w.list_paints, back);
         }
-        if (w.dialog->InEditMode()) {
+        if (w.dialog->Parts().xmlEdit->IsEditing()) {
             state.SkipWithError("edit mode did not end");
             break;
         }

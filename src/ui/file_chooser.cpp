@@ -20,19 +20,22 @@ struct Request {
     QFileDialog::FileMode mode;
     const QStringList& filters;
     QString suffix;
-    QString folder;  // the folder to start in; empty for the working folder
+    QString folder;  // the folder to start in; empty for the folder of the file shown
     QString name;    // the file name proposed in it; empty for none
 };
 
 // Runs one file dialog; the question before replacing a file is the caller's.
-QString Ask(QWidget* parent, const Request& request) {
+// `fallback` is where it starts when the request names no folder.
+QString Ask(QWidget* parent, const Request& request, const QString& fallback) {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(request.accept);
     dialog.setFileMode(request.mode);
     dialog.setNameFilters(request.filters);
     dialog.setDefaultSuffix(request.suffix);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    dialog.setDirectory(request.folder.isEmpty() ? QDir::currentPath() : request.folder);
+    dialog.setDirectory(!request.folder.isEmpty() ? request.folder
+                        : !fallback.isEmpty()     ? fallback
+                                                  : QDir::currentPath());
     if (!request.name.isEmpty()) dialog.selectFile(request.name);
     if (dialog.exec() != QDialog::Accepted) return {};
     const QStringList files = dialog.selectedFiles();
@@ -45,29 +48,44 @@ public:
         : m_settings_path(std::move(settings_path)) {}
 
     QString OpenPitFile(QWidget* parent, const QString& current) override {
-        return Remember(kPitFolderKey, Ask(parent, {QFileDialog::AcceptOpen,
-                                                    QFileDialog::ExistingFile,
-                                                    kPitFilters,
-                                                    QStringLiteral("pit"),
-                                                    PitFolder(current),
-                                                    {}}));
+        return Remember(kPitFolderKey, Ask(parent,
+                                           {QFileDialog::AcceptOpen,
+                                            QFileDialog::ExistingFile,
+                                            kPitFilters,
+                                            QStringLiteral("pit"),
+                                            PitFolder(current),
+                                            {}},
+                                           ShownFolder()));
     }
     QString SavePitFile(QWidget* parent, const QString& current) override {
         const QString name = current.isEmpty() ? QString() : QFileInfo(current).fileName();
         return Remember(kPitFolderKey,
-                        Ask(parent, {QFileDialog::AcceptSave, QFileDialog::AnyFile, kPitFilters,
-                                     QStringLiteral("pit"), PitFolder(current), name}));
+                        Ask(parent,
+                            {QFileDialog::AcceptSave, QFileDialog::AnyFile, kPitFilters,
+                             QStringLiteral("pit"), PitFolder(current), name},
+                            ShownFolder()));
     }
     QString SaveWorkbookFile(QWidget* parent) override {
-        return Remember(kWorkbookFolderKey, Ask(parent, {QFileDialog::AcceptSave,
-                                                         QFileDialog::AnyFile,
-                                                         kWorkbookFilters,
-                                                         {},
-                                                         SavedFolder(kWorkbookFolderKey),
-                                                         {}}));
+        return Remember(kWorkbookFolderKey, Ask(parent,
+                                                {QFileDialog::AcceptSave,
+                                                 QFileDialog::AnyFile,
+                                                 kWorkbookFilters,
+                                                 {},
+                                                 SavedFolder(kWorkbookFolderKey),
+                                                 {}},
+                                                ShownFolder()));
     }
 
+    void FollowFile(const QString& path) override { m_shown = path; }
+
 private:
+    // The folder of the file the window shows last, when it still exists.
+    QString ShownFolder() const {
+        if (m_shown.isEmpty()) return {};
+        const QString folder = QFileInfo(m_shown).absolutePath();
+        return QFileInfo(folder).isDir() ? folder : QString();
+    }
+
     // The PIT dialogs start beside the file shown, else where the last one ended.
     QString PitFolder(const QString& current) const {
         if (!current.isEmpty()) {
@@ -99,6 +117,7 @@ private:
     }
 
     std::string m_settings_path;
+    QString m_shown;  // the file the window shows (last loaded or saved)
 };
 
 }  // namespace

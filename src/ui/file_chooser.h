@@ -17,6 +17,9 @@ public:
     virtual QString OpenPitFile(QWidget* parent, const QString& current) = 0;  // an existing file
     virtual QString SavePitFile(QWidget* parent, const QString& current) = 0;  // new or existing
     virtual QString SaveWorkbookFile(QWidget* parent) = 0;  // the memory map workbook
+    // The window now shows `path` (loaded or saved): a dialog that has no
+    // folder of its own to start in starts beside it.
+    virtual void FollowFile(const QString& path) { Q_UNUSED(path); }
 };
 
 // The section of the settings file where the dialogs keep the folder each

@@ -1,6 +1,8 @@
 #include "memory_map_command.h"
 
 #include <QFile>
+#include <new>
+#include <vector>
 
 #include "core/paths.h"
 #include "file_chooser.h"
@@ -15,7 +17,14 @@ void RunMemoryMapCommand(QWidget* parent, FileChooser& chooser, const PitTable& 
     if (FileExists(path) && ShowMessage(parent, QStringLiteral("over write?? !!!"),
                                         QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
         return;
+    std::vector<SheetError> errors;
+    try {
+        errors = ExportMemoryMap(path, table.Rows()).errors;
+    } catch (const std::bad_alloc&) {
+        ShowOutOfMemory(parent);  // what the export built is freed by now
+        return;
+    }
     // Each failed phase gets its own box.
-    for (const SheetError& error : ExportMemoryMap(path, table.Rows()).errors)
+    for (const SheetError& error : errors)
         ShowMessage(parent, QString::fromStdString(PhaseFailureMessage(error)));
 }

@@ -1,5 +1,8 @@
 #include "message_box.h"
 
+#include <cerrno>
+#include <cstring>
+
 QMessageBox::StandardButton ShowMessage(QWidget* parent, const QString& text,
                                         QMessageBox::StandardButtons buttons) {
     const bool question = buttons.testFlag(QMessageBox::Yes);
@@ -20,4 +23,8 @@ QMessageBox::StandardButton AskSaveChanges(QWidget* parent, const QString& name)
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
     return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+void ShowOutOfMemory(QWidget* parent) {
+    ShowMessage(parent, QString::fromLocal8Bit(std::strerror(ENOMEM)));
 }

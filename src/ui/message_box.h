@@ -14,3 +14,8 @@ QMessageBox::StandardButton ShowMessage(QWidget* parent, const QString& text,
 // "Save changes to NAME?" with Save, Discard and Cancel (Escape answers
 // Cancel), asked before unsaved changes would be dropped.
 QMessageBox::StandardButton AskSaveChanges(QWidget* parent, const QString& name);
+
+// Tells that a command ran out of memory (the system's text for ENOMEM).
+// The commands that do heavy work catch std::bad_alloc themselves and show
+// this, so no exception crosses Qt's event delivery.
+void ShowOutOfMemory(QWidget* parent);

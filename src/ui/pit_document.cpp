@@ -33,7 +33,11 @@ FileResult PitDocument::Load(const std::string& path) {
     if (FileResult read = ReadPitTable(path, table); !read) return read;
     m_path = path;
     m_undo.clear();
-    ReplaceTable(std::move(table));
+    {
+        ChangeGroup group(*this);  // TableChanged() after Loaded()
+        ReplaceTable(std::move(table));
+        emit Loaded(path);
+    }
     emit StateChanged();
     return FileResult::Success();
 }
@@ -54,6 +58,7 @@ FileResult PitDocument::Save(const std::string& path, WriteMode mode) {
     }
     m_undo.setClean();
     emit StateChanged();
+    emit Saved(path);
     return FileResult::Success();
 }
 

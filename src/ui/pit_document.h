@@ -3,7 +3,9 @@
 // last loaded or saved. Every change of the table goes through here and ends
 // with TableChanged(), the one signal that the list, the layout check and the
 // layout map follow. The finer signals before it are for the list model,
-// which must announce a change before it happens.
+// which must announce a change before it happens. Loaded() and Saved() tell
+// what a load or a save means beyond the table: the recent list, where the
+// file dialogs start, and the end of a comparison follow them.
 #pragma once
 
 #include <QList>
@@ -32,12 +34,14 @@ public:
     // Every change made to the table, one step per command.
     QUndoStack& UndoStack() { return m_undo; }
 
-    // Reads `path` as the new table, with a fresh history and nothing unsaved.
-    // A failed read leaves the document exactly as it was.
+    // Reads `path` as the new table, with a fresh history and nothing unsaved,
+    // and says Loaded(path) before TableChanged(). A failed read leaves the
+    // document exactly as it was and says nothing.
     FileResult Load(const std::string& path);
     // Writes the table to `path` with `count` set to the rows written; from
     // then on the table, as written, counts as saved there (the history
-    // stays, so the steps before the save can still be undone).
+    // stays, so the steps before the save can still be undone), and says
+    // Saved(path). A failed save changes nothing.
     FileResult Save(const std::string& path, WriteMode mode);
     // The loaded state without a file: `table` shown, no path, no history.
     void Reset(PitTable table);
@@ -77,6 +81,12 @@ signals:
     void TableChanged();
     // The path or the unsaved state changed (the window's title follows).
     void StateChanged();
+    // A load from `path` replaced the table; TableChanged() follows, so
+    // whatever belongs to the old table can be dropped before anything
+    // recomputes for the new one.
+    void Loaded(const std::string& path);
+    // The table was saved to `path`.
+    void Saved(const std::string& path);
     void RowsToSelect(const QList<int>& rows);
 
 private:

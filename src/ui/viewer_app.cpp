@@ -12,7 +12,7 @@
 #include "main_dialog.h"
 #include "message_box.h"
 #include "settings/ini_file.h"
-#include "viewer_application.h"
+#include "settings/recent_files.h"
 #include "viewer_command_line.h"
 
 namespace {
@@ -21,9 +21,9 @@ std::vector<std::string> Arguments(int argc, char** argv) {
     return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
 }
 
-// A file named relative to the folder the program was started in. Loading
-// changes the working folder, and the recent list must name the file from
-// anywhere, so the name is made absolute first (byte for byte otherwise).
+// A file named relative to the folder the program was started in: the recent
+// list must name the file from anywhere, so the name is made absolute first
+// (byte for byte otherwise).
 std::string AbsolutePath(std::string path) {
     while (path.starts_with("./")) path.erase(0, 2);
     if (path.starts_with('/')) return path;
@@ -54,7 +54,10 @@ int Cvarn_pit_viewerApp::Run(int argc, char** argv) {
         return 0;
     }
 
-    ViewerApplication app(argc, argv);  // takes Qt's own options out of argv
+    // Takes Qt's own options out of argv. Running out of memory is caught by
+    // the commands that do the work (load, import, workbook), never here:
+    // no exception crosses Qt's event delivery.
+    QApplication app(argc, argv);
     const ViewerCommandLine line = ParseViewerCommandLine(Arguments(argc, argv));
     if (line.action != ViewerCommandLine::Action::Run) {
         std::cerr << "varn_pit_viewer: " << line.error << "\n"

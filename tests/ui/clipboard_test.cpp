@@ -13,9 +13,11 @@
 
 #include "main_dialog.h"
 #include "partition_view.h"
+#include "pit_document.h"
 #include "pit_fixtures.h"
 #include "render/text_table.h"
 #include "render/xml_writer.h"
+#include "window_parts.h"
 #include "window_test_helpers.h"
 
 namespace {
@@ -36,7 +38,7 @@ struct Window {
         table.SetHeader(header);
         const QString path = dir.filePath("table.pit");
         WritePit(path, table);
-        if (!dialog->LoadPitFile(Bytes(path))) qFatal("load failed");
+        if (!dialog->Document().Load(Bytes(path))) qFatal("load failed");
         dialog->show();
         if (!QTest::qWaitForWindowExposed(dialog.get())) qFatal("no window");
     }
@@ -170,7 +172,7 @@ void ClipboardTest::pictureDrawsRowsScrolledAway() {
     list->scrollToTop();
     QVERIFY(list->rowViewportPosition(last) > list->viewport()->height());  // out of view
     w.Select({std::size_t(last)});
-    const QImage picture = w.dialog->CapturePicture();
+    const QImage picture = w.dialog->Parts().list->Picture();
     const int top = list->horizontalHeader()->height();
     const QImage strip = picture.copy(0, top, picture.width(), list->rowHeight(last));
 
@@ -197,7 +199,7 @@ void ClipboardTest::pictureKeepsTheLaidOutList() {
     QHeaderView* header = list->horizontalHeader();
     for (const Rows& selected : {Rows{}, Rows{2, 5, 9}}) {
         w.Select(selected);
-        const QImage laid_out = w.dialog->CapturePicture();
+        const QImage laid_out = w.dialog->Parts().list->Picture();
         // The user makes the window larger or smaller, narrows one column and
         // widens another: the picture stays, and so does what the user made.
         for (const QSize size : {QSize(1700, 950), QSize(700, 450)}) {
@@ -207,7 +209,7 @@ void ClipboardTest::pictureKeepsTheLaidOutList() {
             header->resizeSection(kColBlkSize, 300);
             const QSize shown = list->size();
             const int scrolled = list->horizontalScrollBar()->value();
-            QCOMPARE(w.dialog->CapturePicture(), laid_out);
+            QCOMPARE(w.dialog->Parts().list->Picture(), laid_out);
             QCOMPARE(header->sectionSize(kColFileName), 40);
             QCOMPARE(header->sectionSize(kColBlkSize), 300);
             QCOMPARE(list->size(), shown);
@@ -231,7 +233,7 @@ void ClipboardTest::recentListCopiesSelectedPath() {
 
 void ClipboardTest::editorCopiesWithCrLf() {
     Window w;
-    w.dialog->OnEditMode();
+    w.dialog->Parts().xmlEdit->OnEditMode();
     auto* editor = w.dialog->findChild<QPlainTextEdit*>("xmlEdit");
     editor->setFocus();
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);

@@ -24,6 +24,7 @@
 #include "partition_model.h"
 #include "pit_document.h"
 #include "render/list_cells.h"
+#include "window_parts.h"
 #include "window_test_helpers.h"
 
 namespace {
@@ -53,12 +54,12 @@ PitTable GrownSystem(ResizePlan* plan_out = nullptr) {
 struct Window : ScratchWindow {
     void Load(const QString& name, const PitTable& table) {
         WritePit(File(name), table);
-        QVERIFY(dialog->LoadPitFile(Bytes(File(name))).ok);
+        QVERIFY(dialog->Document().Load(Bytes(File(name))).ok);
     }
     // Answers the file dialog with `path` and runs the command.
     void CompareWith(const QString& path) {
         answers->open.push_back(path);
-        dialog->OnCompareWith();
+        dialog->Parts().comparison->OnCompareWith();
     }
     void Show() {
         dialog->show();
@@ -145,7 +146,7 @@ void CompareViewTest::grownSystemMarksExactlyItsCells() {
     QVERIFY(!w.Panel()->isVisibleTo(w.dialog.get()));
 
     w.CompareWith(w.File("sample.pit"));
-    QVERIFY(w.dialog->Comparison() != nullptr);
+    QVERIFY(w.dialog->Parts().comparison->Comparison() != nullptr);
     QVERIFY(DocumentState(*w.dialog) == before);
 
     std::set<Cell> expected{{int(kSystemRow), kColBlkLength}};
@@ -200,9 +201,9 @@ void CompareViewTest::followsEditsUntilLeft() {
     const QString removed_name = QString::fromLatin1(
         reinterpret_cast<const char*>(w.dialog->Table().Row(3).partname.data()));
     w.List()->selectRow(3);
-    w.dialog->OnDeleteRows();
+    w.dialog->Parts().rows->OnDeleteRows();
     w.List()->selectRow(0);
-    w.dialog->OnInsertRow();
+    w.dialog->Parts().rows->OnInsertRow();
     QCOMPARE(w.Panel()->Summary()->text(),
              QStringLiteral("Compared with other.pit: 1 removed, 1 added"));
     QCOMPARE(w.PanelLines(),
@@ -226,7 +227,7 @@ void CompareViewTest::followsEditsUntilLeft() {
     QCOMPARE(w.AnyMark(), (std::set<Cell>{{5, kColId}}));
     // Moving a row up swaps two: the one out of order marks its Idx cell.
     w.List()->selectRow(9);
-    w.dialog->OnMoveRows(true);
+    w.dialog->Parts().rows->OnMoveRows(true);
     const std::set<Cell> marks = w.AnyMark();
     QCOMPARE(marks.size(), std::size_t(2));
     QVERIFY(marks.count({5, kColId}));
@@ -251,7 +252,7 @@ void CompareViewTest::leavingClearsEveryMark() {
         QVERIFY(w.Panel()->isVisible());
     };
     const auto left = [&] {
-        QVERIFY(w.dialog->Comparison() == nullptr);
+        QVERIFY(w.dialog->Parts().comparison->Comparison() == nullptr);
         QCOMPARE(w.AnyMark(), std::set<Cell>{});
         QVERIFY(!w.Panel()->isVisible());
         QVERIFY(!w.Data(int(kSystemRow), kColBlkLength, Qt::ToolTipRole).isValid());
@@ -304,7 +305,7 @@ void CompareViewTest::failedReadChangesNothing() {
             QVERIFY2(ok.Seen().text.startsWith("Compare fail: " + w.File(c.file) + "\n"),
                      qPrintable(ok.Seen().text));
             QVERIFY2(ok.Seen().text.contains(QLatin1String(c.reason)), qPrintable(ok.Seen().text));
-            QCOMPARE(w.dialog->Comparison() != nullptr, comparing);
+            QCOMPARE(w.dialog->Parts().comparison->Comparison() != nullptr, comparing);
             QCOMPARE(w.AnyMark(), marks);
             QCOMPARE(w.Panel()->Summary()->text(), summary);
             QVERIFY(DocumentState(*w.dialog) == before);
@@ -312,7 +313,7 @@ void CompareViewTest::failedReadChangesNothing() {
     }
     // Cancelling the file dialog does nothing either.
     const std::set<Cell> marks = w.AnyMark();
-    w.dialog->OnCompareWith();
+    w.dialog->Parts().comparison->OnCompareWith();
     QCOMPARE(w.AnyMark(), marks);
 }
 
@@ -325,7 +326,7 @@ void CompareViewTest::contextMenuCompares() {
     MenuAnswerer menu(QStringLiteral("Compare with..."));
     emit w.List()->customContextMenuRequested(QPoint(10, 10));
     QVERIFY(menu.Seen().items.contains(QStringLiteral("Compare with...")));
-    QTRY_VERIFY(w.dialog->Comparison() != nullptr);
+    QTRY_VERIFY(w.dialog->Parts().comparison->Comparison() != nullptr);
     QVERIFY(!w.AnyMark().empty());
 }
 
@@ -358,7 +359,7 @@ void CompareViewTest::pictureLeavesMarksOut() {
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     QCoreApplication::processEvents();
-    const QImage plain = w.dialog->CapturePicture();
+    const QImage plain = w.dialog->Parts().list->Picture();
     const QImage shown = list->viewport()->grab().toImage();
     // The columns only: the marks column, with SYSTEM's icon, is left out.
     int columns_width = 0;
@@ -371,7 +372,7 @@ void CompareViewTest::pictureLeavesMarksOut() {
     // The list shows the marks...
     QVERIFY(list->viewport()->grab().toImage() != shown);
     // ...its picture does not.
-    const QImage compared = w.dialog->CapturePicture();
+    const QImage compared = w.dialog->Parts().list->Picture();
     QCOMPARE(compared.size(), plain.size());
     QCOMPARE(compared, plain);
 }

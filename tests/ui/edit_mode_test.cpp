@@ -9,7 +9,9 @@
 #include <QTest>
 
 #include "main_dialog.h"
+#include "pit_document.h"
 #include "pit_fixtures.h"
+#include "window_parts.h"
 #include "window_test_helpers.h"
 
 namespace {
@@ -18,7 +20,7 @@ struct Window : ScratchWindow {
     void Load(const PitHdr& header, const std::vector<PitItem>& items) {
         const QString path = dir.filePath("table.pit");
         WritePit(path, header, items);
-        QVERIFY(dialog->LoadPitFile(Bytes(path)).ok);
+        QVERIFY(dialog->Document().Load(Bytes(path)).ok);
     }
     void Load(const PitTable& table) { Load(table.Header(), table.Rows()); }
     QPlainTextEdit* Editor() const { return dialog->findChild<QPlainTextEdit*>("xmlEdit"); }
@@ -113,7 +115,7 @@ void EditModeTest::stateTable() {
         QCOMPARE(box.buttons, QMessageBox::Ok | QMessageBox::Cancel);
         QCOMPARE(box.icon, QMessageBox::Warning);
     }
-    QCOMPARE(w.dialog->InEditMode(), editMode);
+    QCOMPARE(w.dialog->Parts().xmlEdit->IsEditing(), editMode);
     QCOMPARE(ShownText(w.ModeButton()),
              editMode ? QStringLiteral("View Mode") : QStringLiteral("Edit Mode"));
     QVERIFY(w.ViewControlsEnabled(!editMode));
@@ -146,7 +148,7 @@ void EditModeTest::unchangedRoundTripKeepsRowsAndNameBytes() {
     w.Load(header, odd.kept);
     w.Press(QMessageBox::NoButton);
     QCOMPARE(w.Press(QMessageBox::Yes).text, QStringLiteral("Update list?"));
-    QVERIFY(!w.dialog->InEditMode());
+    QVERIFY(!w.dialog->Parts().xmlEdit->IsEditing());
     QCOMPARE(w.dialog->Table().Header(), header);
     QCOMPARE(w.dialog->Table().Rows(), odd.kept);
 }
@@ -173,7 +175,7 @@ void EditModeTest::countMismatchShowsReaderMessage() {
     const SeenBox box = w.Press(QMessageBox::Cancel);
     QVERIFY2(box.text.startsWith(QStringLiteral("ProcessXmlParse_PitItem : item count fail.")),
              qPrintable(box.text));
-    QVERIFY(w.dialog->InEditMode());
+    QVERIFY(w.dialog->Parts().xmlEdit->IsEditing());
 }
 
 void EditModeTest::editedNameReachesTheSavedFile() {

@@ -11,6 +11,7 @@
 #include "main_dialog.h"
 #include "pit_document.h"
 #include "pit_fixtures.h"
+#include "window_parts.h"
 #include "window_test_helpers.h"
 
 namespace {
@@ -52,7 +53,7 @@ struct Window {
 
     Window() {
         WritePit(File("table.pit"), table);
-        if (!dialog->LoadPitFile(Bytes(File("table.pit")))) qFatal("load failed");
+        if (!dialog->Document().Load(Bytes(File("table.pit")))) qFatal("load failed");
         dialog->show();
         QApplication::setActiveWindow(dialog.get());
         if (!QTest::qWaitForWindowActive(dialog.get())) qFatal("no window");
@@ -148,11 +149,11 @@ void KeyboardTest::mnemonics() {
     w.Press(key, Qt::AltModifier);
     QTRY_COMPARE(clicks, 1);  // a mnemonic clicks as a pressed and released button
     if (button == QStringLiteral("editModeButton")) {
-        QVERIFY(w.dialog->InEditMode());
+        QVERIFY(w.dialog->Parts().xmlEdit->IsEditing());
         QCOMPARE(ShownText(pressed), QStringLiteral("View Mode"));
         BoxAnswerer no(QMessageBox::No);  // "Update list?"
         w.Press(Qt::Key_V, Qt::AltModifier);
-        QTRY_VERIFY(!w.dialog->InEditMode());
+        QTRY_VERIFY(!w.dialog->Parts().xmlEdit->IsEditing());
     }
 }
 
@@ -186,9 +187,9 @@ void KeyboardTest::ctrlOLoads() {
     QCOMPARE(w.dialog->Table().RowCount(), std::size_t(5));
 
     // With unsaved changes it asks first, as the button does; Cancel stays.
-    w.dialog->OnDeleteRows();  // nothing selected: no change
+    w.dialog->Parts().rows->OnDeleteRows();  // nothing selected: no change
     w.List()->selectRow(0);
-    w.dialog->OnDeleteRows();
+    w.dialog->Parts().rows->OnDeleteRows();
     QVERIFY(w.dialog->Document().IsModified());
     BoxAnswerer cancel(QMessageBox::Cancel);
     w.Press(Qt::Key_O, Qt::ControlModifier);
@@ -208,7 +209,8 @@ void KeyboardTest::ctrlSSaves() {
 
 void KeyboardTest::shortcutsFollowTheButtons() {
     Window w;
-    w.dialog->OnEditMode();  // Load and Save are off in edit mode, and so are their keys
+    w.dialog->Parts()
+        .xmlEdit->OnEditMode();  // Load and Save are off in edit mode, and so are their keys
     QVERIFY(!w.Child<QPushButton>("loadButton")->isEnabled());
     QVERIFY(!w.Child<QPushButton>("saveButton")->isEnabled());
     w.answers->open.push_back(w.File("table.pit"));
@@ -219,7 +221,7 @@ void KeyboardTest::shortcutsFollowTheButtons() {
     QTest::qWait(200);  // a mnemonic's click would come after its press
     QCOMPARE(w.asked->open, 0);
     QCOMPARE(w.asked->save, 0);
-    QVERIFY(w.dialog->InEditMode());
+    QVERIFY(w.dialog->Parts().xmlEdit->IsEditing());
 }
 
 QTEST_MAIN(KeyboardTest)

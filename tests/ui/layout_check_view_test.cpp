@@ -19,6 +19,7 @@
 #include "partition_model.h"
 #include "pit_document.h"
 #include "pit_fixtures.h"
+#include "window_parts.h"
 #include "window_test_helpers.h"
 
 namespace {
@@ -87,7 +88,7 @@ void LayoutCheckViewTest::nothingLoadedNothingShown() {
     QVERIFY(w.Line() != nullptr);
     QVERIFY(!w.Line()->isEnabled());
     QCOMPARE(w.Line()->text(), QString());
-    QVERIFY(w.dialog->LayoutFindings() == nullptr);
+    QVERIFY(w.dialog->Parts().layoutCheck->Findings() == nullptr);
 }
 
 void LayoutCheckViewTest::brokenTableIsMarked() {
@@ -96,7 +97,7 @@ void LayoutCheckViewTest::brokenTableIsMarked() {
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
     const QString file = w.File("broken.pit");
     WritePit(file, BrokenTable());
-    QVERIFY(w.dialog->LoadPitFile(Bytes(file)).ok);
+    QVERIFY(w.dialog->Document().Load(Bytes(file)).ok);
 
     QVERIFY(w.Line()->isEnabled());
     QCOMPARE(w.Line()->text(), QStringLiteral("2 errors, 1 warning, 1 note"));
@@ -140,7 +141,7 @@ void LayoutCheckViewTest::findingsListSelectsRows() {
     Window w;
     const QString file = w.File("broken.pit");
     WritePit(file, BrokenTable());
-    QVERIFY(w.dialog->LoadPitFile(Bytes(file)).ok);
+    QVERIFY(w.dialog->Document().Load(Bytes(file)).ok);
     w.dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.dialog.get()));
 
@@ -180,7 +181,7 @@ void LayoutCheckViewTest::everyChangeIsChecked() {
     Window w;
     const QString file = w.File("typical.pit");
     WritePit(file, fixtures::TypicalEmmcTable());
-    QVERIFY(w.dialog->LoadPitFile(Bytes(file)).ok);
+    QVERIFY(w.dialog->Document().Load(Bytes(file)).ok);
     QCOMPARE(w.Line()->text(), QStringLiteral("0 errors, 0 warnings, 1 note"));
     QCOMPARE(w.Severity(7), QVariant());
 
@@ -190,15 +191,15 @@ void LayoutCheckViewTest::everyChangeIsChecked() {
 
     // An applied XML edit: the broken table's text, made whole again.
     BoxAnswerer yes(QMessageBox::Yes);
-    w.dialog->OnEditMode();
+    w.dialog->Parts().xmlEdit->OnEditMode();
     QVERIFY(!w.Line()->isEnabled());  // the findings are about the list, not the text
     auto* editor = w.dialog->findChild<QPlainTextEdit*>("xmlEdit");
     QString text = editor->toPlainText();
     QVERIFY(text.contains(QStringLiteral("blklen=\"0x00008800\"")));
     text.replace(QStringLiteral("blklen=\"0x00008800\""), QStringLiteral("blklen=\"0x00008000\""));
     editor->setPlainText(text);
-    w.dialog->OnEditMode();
-    QVERIFY(!w.dialog->InEditMode());
+    w.dialog->Parts().xmlEdit->OnEditMode();
+    QVERIFY(!w.dialog->Parts().xmlEdit->IsEditing());
     QVERIFY(w.Line()->isEnabled());
     QCOMPARE(w.Line()->text(), QStringLiteral("1 error, 1 warning, 1 note"));
     QCOMPARE(w.Severity(7), QVariant());
@@ -217,7 +218,7 @@ void LayoutCheckViewTest::savingAskedWithErrors() {
     Window w;
     const QString file = w.File("broken.pit");
     WritePit(file, BrokenTable());
-    QVERIFY(w.dialog->LoadPitFile(Bytes(file)).ok);
+    QVERIFY(w.dialog->Document().Load(Bytes(file)).ok);
     const QString target = w.File("saved.pit");
     w.answers->save.push_back(target);
 

@@ -19,6 +19,7 @@
 #include "render/list_cells.h"
 #include "settings/layout_map_setting.h"
 #include "small_tables.h"
+#include "window_parts.h"
 #include "window_test_helpers.h"
 
 namespace {
@@ -66,7 +67,7 @@ struct Window {
     void Load(const PitTable& table) {
         const QString file = dir.filePath("map.pit");
         WritePit(file, table);
-        QVERIFY(dialog->LoadPitFile(Bytes(file)).ok);
+        QVERIFY(dialog->Document().Load(Bytes(file)).ok);
     }
     void Show() {
         dialog->resize(dialog->sizeHint());  // laid out, beyond the small offscreen screen
@@ -137,7 +138,7 @@ void LayoutMapViewTest::showsTheScene() {
     QVERIFY(scene.width > 900);
     const LayoutScene expected =
         BuildLayoutScene(w.dialog->Table(), MapMetricsFor(map->font(), scene.width),
-                         w.dialog->LayoutFindings()->All());
+                         w.dialog->Parts().layoutCheck->Findings()->All());
     QCOMPARE(scene.height, expected.height);
     QCOMPARE(map->height(), int(std::ceil(scene.height)));
 
@@ -278,13 +279,13 @@ void LayoutMapViewTest::editModeGreysIt() {
     Window w;
     w.Load(MapTable());
     w.Show();
-    w.dialog->OnEditMode();
+    w.dialog->Parts().xmlEdit->OnEditMode();
     QVERIFY(w.Map()->isVisible());
     QVERIFY(!w.Map()->isEnabled());  // the table as applied, not the text being edited
     QVERIFY(w.MapBox()->isEnabled());
     BoxAnswerer no(QMessageBox::No);  // "Update list?": leave without applying
-    w.dialog->OnEditMode();
-    QVERIFY(!w.dialog->InEditMode());
+    w.dialog->Parts().xmlEdit->OnEditMode();
+    QVERIFY(!w.dialog->Parts().xmlEdit->IsEditing());
     QVERIFY(w.Map()->isEnabled());
 }
 

@@ -20,9 +20,11 @@
 #include "about_dialog.h"
 #include "core/atomic_file_internal.h"
 #include "main_dialog.h"
+#include "pit_document.h"
 #include "pit_fixtures.h"
 #include "render/header_line.h"
 #include "render/list_cells.h"
+#include "window_parts.h"
 #include "window_test_helpers.h"
 
 namespace {
@@ -136,6 +138,7 @@ void MainWindowTest::startState() {
 }
 
 void MainWindowTest::loadFillsListTitleRecentAndHeader() {
+    const QString working = QDir::currentPath();
     Window w;
     QAbstractItemModelTester tester(w.List()->model(),
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -153,14 +156,14 @@ void MainWindowTest::loadFillsListTitleRecentAndHeader() {
     QCOMPARE(w.dialog->windowTitle(), Title(path));
     QCOMPARE(w.RecentTexts(), QStringList{path});
     QCOMPARE(w.HeaderLine(), QString::fromStdU16String(HeaderLineText(table.Header())));
-    QCOMPARE(QDir::currentPath(), w.dir.path());
+    QCOMPARE(QDir::currentPath(), working);  // a load never changes the working folder
     QFile settings(w.Settings());
     QVERIFY(settings.open(QIODevice::ReadOnly));
     QCOMPARE(settings.readAll(), QByteArray("[RECENT]\nFILE_0=") + QFile::encodeName(path) + "\n");
 
     // Loading the same file again keeps one entry and the same rows.
     const QStringList first = w.AllCells();
-    QVERIFY(w.dialog->LoadPitFile(Bytes(path)).ok);
+    QVERIFY(w.dialog->Document().Load(Bytes(path)).ok);
     QCOMPARE(w.AllCells(), first);
     QCOMPARE(w.RecentTexts(), QStringList{path});
 }
@@ -169,7 +172,7 @@ void MainWindowTest::hexAndMbRefreshEveryRow() {
     Window w;
     const QString path = w.File("typical.pit");
     WritePit(path, fixtures::TypicalEmmcTable());
-    QVERIFY(w.dialog->LoadPitFile(Bytes(path)).ok);
+    QVERIFY(w.dialog->Document().Load(Bytes(path)).ok);
     const QStringList start = w.AllCells();
     auto* hex = w.Child<QCheckBox>("hexBox");
     auto* mb = w.Child<QCheckBox>("mbBox");
@@ -197,7 +200,7 @@ void MainWindowTest::failedLoadAfterGoodOne() {
     const PitTable table = fixtures::TypicalEmmcTable();
     const QString good = w.File("good.pit");
     WritePit(good, table);
-    QVERIFY(w.dialog->LoadPitFile(Bytes(good)).ok);
+    QVERIFY(w.dialog->Document().Load(Bytes(good)).ok);
     const QString header_line = w.HeaderLine();
 
     const QString missing = w.File("missing.pit");
@@ -238,7 +241,7 @@ void MainWindowTest::save() {
     const fixtures::OddTable odd = fixtures::OddCasesTable();
     const QString source = w.File("odd.pit");
     WritePit(source, odd.header, odd.records);
-    QVERIFY(w.dialog->LoadPitFile(Bytes(source)).ok);
+    QVERIFY(w.dialog->Document().Load(Bytes(source)).ok);
 
     const QString target = w.File("copy.pit");
     PitTable longer = fixtures::TypicalEmmcTable();
@@ -283,22 +286,22 @@ void MainWindowTest::recentDoubleClick() {
     const QString a = w.File("a.pit"), b = w.File("b.pit");
     WritePit(a, fixtures::TypicalEmmcTable());
     WritePit(b, fixtures::TypicalEmmcTable());
-    QVERIFY(w.dialog->LoadPitFile(Bytes(a)).ok);
-    QVERIFY(w.dialog->LoadPitFile(Bytes(b)).ok);
+    QVERIFY(w.dialog->Document().Load(Bytes(a)).ok);
+    QVERIFY(w.dialog->Document().Load(Bytes(b)).ok);
     QCOMPARE(w.RecentTexts(), (QStringList{b, a}));
 
-    w.dialog->OnRecentDoubleClick();  // nothing selected: nothing happens
+    w.dialog->Parts().files->OnRecentDoubleClick();  // nothing selected: nothing happens
     QCOMPARE(w.dialog->windowTitle(), Title(b));
 
     w.Recent()->setCurrentRow(1);
-    w.dialog->OnRecentDoubleClick();
+    w.dialog->Parts().files->OnRecentDoubleClick();
     QCOMPARE(w.dialog->windowTitle(), Title(a));
     QCOMPARE(w.RecentTexts(), (QStringList{a, b}));
 
     QFile::remove(b);  // an entry whose file is gone loads nothing and stays
     w.Recent()->setCurrentRow(1);
     BoxAnswerer answerer(QMessageBox::Ok);
-    w.dialog->OnRecentDoubleClick();
+    w.dialog->Parts().files->OnRecentDoubleClick();
     QCOMPARE(answerer.Seen().count, 1);
     QCOMPARE(w.RecentTexts(), (QStringList{a, b}));
     QCOMPARE(w.dialog->windowTitle(), Title(a));  // the table of a is still shown
@@ -501,7 +504,7 @@ void MainWindowTest::memoryMap() {
     Window w;
     const QString pit = w.File("typical.pit");
     WritePit(pit, fixtures::TypicalEmmcTable());
-    QVERIFY(w.dialog->LoadPitFile(Bytes(pit)).ok);
+    QVERIFY(w.dialog->Document().Load(Bytes(pit)).ok);
     if (existing) {
         QFile old(w.File(name));
         QVERIFY(old.open(QIODevice::WriteOnly));

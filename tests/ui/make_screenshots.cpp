@@ -19,6 +19,7 @@
 #include "main_dialog.h"
 #include "pit_document.h"
 #include "render/list_cells.h"
+#include "window_parts.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
     QTemporaryDir scratch;
     Cvarn_pit_viewerDlg dialog(
         QFile::encodeName(scratch.filePath("varn_pit_viewer.ini")).toStdString());
-    if (!dialog.LoadPitFile(QFile::encodeName(sample).toStdString())) return 1;
+    if (!dialog.Document().Load(QFile::encodeName(sample).toStdString())) return 1;
     ShowLaidOut(dialog);
     if (!QTest::qWaitForWindowExposed(&dialog)) return 1;
     auto* list = dialog.findChild<QTableView*>(QStringLiteral("partitionList"));
@@ -55,14 +56,14 @@ int main(int argc, char** argv) {
     QTest::qWait(100);
     if (!dialog.grab().save(out + "/main-window.png")) return 1;
 
-    dialog.OnEditMode();
+    dialog.Parts().xmlEdit->OnEditMode();
     QTest::qWait(100);
     if (!dialog.grab().save(out + "/edit-mode.png")) return 1;
 
     // BOOT grown by 1 MB into RECOVERY, and BOTA1 given BOTA0's id.
     Cvarn_pit_viewerDlg checked(
         QFile::encodeName(scratch.filePath("varn_pit_viewer.ini")).toStdString());
-    if (!checked.LoadPitFile(QFile::encodeName(sample).toStdString())) return 1;
+    if (!checked.Document().Load(QFile::encodeName(sample).toStdString())) return 1;
     PitTable broken;
     broken.SetHeader(checked.Table().Header());
     std::vector<PitItem> rows = checked.Table().Rows();
@@ -86,8 +87,8 @@ int main(int argc, char** argv) {
     // The layout map above the list, SYSTEM selected in the list.
     Cvarn_pit_viewerDlg mapped(
         QFile::encodeName(scratch.filePath("varn_pit_viewer.ini")).toStdString());
-    if (!mapped.LoadPitFile(QFile::encodeName(sample).toStdString())) return 1;
-    mapped.SetLayoutMapVisible(true);
+    if (!mapped.Document().Load(QFile::encodeName(sample).toStdString())) return 1;
+    mapped.Parts().layoutMap->SetVisible(true);
     ShowLaidOut(mapped);
     if (!QTest::qWaitForWindowExposed(&mapped)) return 1;
     mapped.findChild<QTableView*>(QStringLiteral("partitionList"))->selectRow(16);
@@ -101,8 +102,9 @@ int main(int argc, char** argv) {
     if (!plan) return 1;
     ApplyResize(grown, plan);
     mapped.Document().ReplaceTable(grown);
-    mapped.SetLayoutMapVisible(false);
-    if (!mapped.CompareWithFile(QFile::encodeName(sample).toStdString())) return 1;
+    mapped.Parts().layoutMap->SetVisible(false);
+    if (!mapped.Parts().comparison->CompareWithFile(QFile::encodeName(sample).toStdString()))
+        return 1;
     mapped.findChild<QTableView*>(QStringLiteral("partitionList"))
         ->scrollTo(
             mapped.findChild<QTableView*>(QStringLiteral("partitionList"))->model()->index(20, 0));

@@ -24,6 +24,7 @@
 #include "pit_fixtures.h"
 #include "render/list_cells.h"
 #include "resize_dialog.h"
+#include "window_parts.h"
 #include "window_test_helpers.h"
 
 namespace {
@@ -42,7 +43,7 @@ struct Window : ScratchWindow {
     explicit Window(const PitTable& table = fixtures::TypicalEmmcTable()) {
         loaded = File("start.pit");
         WritePit(loaded, table);
-        if (!dialog->LoadPitFile(Bytes(loaded))) qFatal("cannot load the start table");
+        if (!dialog->Document().Load(Bytes(loaded))) qFatal("cannot load the start table");
     }
     QTableView* List() const { return dialog->findChild<QTableView*>("partitionList"); }
     QAbstractItemModel* Model() const { return List()->model(); }
@@ -60,7 +61,7 @@ struct Window : ScratchWindow {
     // Saves to a new file of that name and gives its bytes.
     QByteArray SavedBytes(const QString& name) {
         const QString path = File(name);
-        if (!dialog->SavePitFile(Bytes(path), WriteMode::Create)) return {};
+        if (!dialog->Document().Save(Bytes(path), WriteMode::Create)) return {};
         return FileBytes(path);
     }
     void Show() {
@@ -231,38 +232,38 @@ void TableEditingTest::undoRedoEachStep() {
         QVERIFY(w.SetCell(kSystemRow, kColPartName, QStringLiteral("SYSTEM_A")));
     } else if (kind == QLatin1String("insert")) {
         w.Select({4});
-        w.dialog->OnInsertRow();
+        w.dialog->Parts().rows->OnInsertRow();
         QCOMPARE(w.dialog->Table().Row(5).offset, 8260u + 2048u);  // BOTA1 ends there
         QCOMPARE(w.dialog->Table().Row(5).partition_id, 32u);
     } else if (kind == QLatin1String("insert at end")) {
         w.Select({int(rows) - 1});
-        w.dialog->OnInsertRow();
+        w.dialog->Parts().rows->OnInsertRow();
         QCOMPARE(w.dialog->Table().RowCount(), rows + 1);
     } else if (kind == QLatin1String("duplicate")) {
         w.Select({2, 5});
-        w.dialog->OnDuplicateRows();
+        w.dialog->Parts().rows->OnDuplicateRows();
         QCOMPARE(w.dialog->Table().RowCount(), rows + 2);
     } else if (kind == QLatin1String("delete")) {
         w.Select({0, 7, 8, int(rows) - 1});
-        w.dialog->OnDeleteRows();
+        w.dialog->Parts().rows->OnDeleteRows();
         QCOMPARE(w.dialog->Table().RowCount(), rows - 4);
     } else if (kind == QLatin1String("move up")) {
         w.Select({3, 4, 9});
-        w.dialog->OnMoveRows(true);
+        w.dialog->Parts().rows->OnMoveRows(true);
         QCOMPARE(w.List()->selectionModel()->selectedRows().size(), 3);  // they stay selected
     } else if (kind == QLatin1String("move down")) {
         w.Select({0, 29});
-        w.dialog->OnMoveRows(false);
+        w.dialog->Parts().rows->OnMoveRows(false);
     } else if (kind == QLatin1String("resize")) {
-        QVERIFY(w.dialog->ResizeRow(kSystemRow, 1000, false).ok);
+        QVERIFY(w.dialog->Parts().rows->ResizeRow(kSystemRow, 1000, false).ok);
     } else if (kind == QLatin1String("resize and shift")) {
-        QVERIFY(w.dialog->ResizeRow(kSystemRow, 4194304 + 1048576, true).ok);
+        QVERIFY(w.dialog->Parts().rows->ResizeRow(kSystemRow, 4194304 + 1048576, true).ok);
     } else {
-        w.dialog->OnEditMode();
+        w.dialog->Parts().xmlEdit->OnEditMode();
         EditXml(w.dialog->findChild<QPlainTextEdit*>("xmlEdit"), QStringLiteral("VENDOR"),
                 QStringLiteral("VENDOR2"));
         BoxAnswerer yes(QMessageBox::Yes);
-        w.dialog->OnEditMode();
+        w.dialog->Parts().xmlEdit->OnEditMode();
         QCOMPARE(yes.Seen().count, 1);
     }
     QCOMPARE(w.Undo().count(), 1);  // one step, whatever the command
@@ -302,12 +303,13 @@ void TableEditingTest::resizeAndShiftOnTwoDevices() {
     Window w(table);
     const QByteArray loaded = FileBytes(w.loaded);
 
-    QVERIFY(w.dialog->ResizeRow(2, 4096 + 1024, true).ok);  // P3 on eMMC grows by 1024
+    QVERIFY(
+        w.dialog->Parts().rows->ResizeRow(2, 4096 + 1024, true).ok);  // P3 on eMMC grows by 1024
     std::vector<uint32_t> offsets;
     for (const PitItem& item : w.dialog->Table().Rows()) offsets.push_back(item.offset);
     QCOMPARE(offsets, (std::vector<uint32_t>{0, 0, 2048, 4096, 6144 + 1024, 10000 + 1024}));
 
-    QVERIFY(w.dialog->ResizeRow(1, 1024, true).ok);  // P2 on NAND shrinks: P4 follows
+    QVERIFY(w.dialog->Parts().rows->ResizeRow(1, 1024, true).ok);  // P2 on NAND shrinks: P4 follows
     QCOMPARE(w.dialog->Table().Row(3).offset, 4096u - 3072u);
     QCOMPARE(w.dialog->Table().Row(4).offset, 6144u + 1024u);  // eMMC stays
 
@@ -329,7 +331,7 @@ void TableEditingTest::resizeDialog() {
         preview = dialog->findChild<QLabel*>("resizePreview")->text();
         dialog->accept();
     });
-    w.dialog->OnResizeRow();
+    w.dialog->Parts().rows->OnResizeRow();
     QCOMPARE(preview,
              QStringLiteral("Grows by 1048576 blocks (512.00 MB); 14 later partitions move."));
     QCOMPARE(w.dialog->Table().Row(kSystemRow).blklen, 4194304u + 1048576u);
@@ -346,7 +348,7 @@ void TableEditingTest::resizeDialog() {
         QVERIFY(dialog->isVisible());
         dialog->reject();
     });
-    w.dialog->OnResizeRow();
+    w.dialog->Parts().rows->OnResizeRow();
     QCOMPARE(w.Undo().count(), 1);
 }
 
@@ -355,12 +357,12 @@ void TableEditingTest::growSystemUndoRedoSaveIsClean() {
     const PitTable loaded = w.dialog->Table();
     QVERIFY(w.SetCell(kSystemRow, kColBlkLength, QStringLiteral("+512MB")));  // length alone
     w.Undo().undo();
-    QVERIFY(w.dialog->ResizeRow(kSystemRow, 4194304 + 512 * 2048, true).ok);
+    QVERIFY(w.dialog->Parts().rows->ResizeRow(kSystemRow, 4194304 + 512 * 2048, true).ok);
     w.Undo().undo();
     QCOMPARE(w.dialog->Table().Rows(), loaded.Rows());
     w.Undo().redo();
     const QString saved = w.File("grown.pit");
-    QVERIFY(w.dialog->SavePitFile(Bytes(saved), WriteMode::Create).ok);
+    QVERIFY(w.dialog->Document().Save(Bytes(saved), WriteMode::Create).ok);
     QVERIFY(!w.dialog->Document().IsModified());
 
     PitTable back;
@@ -383,7 +385,7 @@ void TableEditingTest::titleMarksUnsavedChanges() {
     QCOMPARE(w.dialog->windowTitle(), title);  // back to what was loaded
     w.Undo().redo();
     const QString saved = w.File("saved.pit");
-    QVERIFY(w.dialog->SavePitFile(Bytes(saved), WriteMode::Create).ok);
+    QVERIFY(w.dialog->Document().Save(Bytes(saved), WriteMode::Create).ok);
     QCOMPARE(w.dialog->windowTitle(), QStringLiteral("VARN_PIT_VIEWER_v1.04 - ") + saved);
     w.Undo().undo();  // the steps before the save can still be undone
     QCOMPARE(w.dialog->windowTitle(),
@@ -413,8 +415,8 @@ void TableEditingTest::unsavedChangesQuestion() {
     PitTable other_table = fixtures::TypicalEmmcTable();
     other_table.RemoveRows(0, 20);
     WritePit(other, other_table);
-    QVERIFY(w.dialog->LoadPitFile(Bytes(other)).ok);  // on the recent list
-    QVERIFY(w.dialog->LoadPitFile(Bytes(w.loaded)).ok);
+    QVERIFY(w.dialog->Document().Load(Bytes(other)).ok);  // on the recent list
+    QVERIFY(w.dialog->Document().Load(Bytes(w.loaded)).ok);
     w.Show();
     QVERIFY(w.SetCell(kSystemRow, kColPartName, QStringLiteral("EDITED")));
     const PitTable edited = w.dialog->Table();
@@ -427,7 +429,7 @@ void TableEditingTest::unsavedChangesQuestion() {
         w.dialog->findChild<QPushButton*>("loadButton")->click();
     } else if (trigger == QLatin1String("recent")) {
         w.dialog->findChild<QListWidget*>("recentList")->setCurrentRow(1);
-        w.dialog->OnRecentDoubleClick();
+        w.dialog->Parts().files->OnRecentDoubleClick();
     } else if (trigger == QLatin1String("drop")) {
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(other)});

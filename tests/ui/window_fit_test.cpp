@@ -13,6 +13,7 @@
 
 #include "main_dialog.h"
 #include "partition_view.h"
+#include "pit_document.h"
 #include "pit_fixtures.h"
 #include "render/list_cells.h"
 #include "small_tables.h"
@@ -183,7 +184,7 @@ void WindowFitTest::remembersSizePlaceAndColumns() {
 
     // A load keeps what the user set, and a third run still has it.
     WritePit(runs.dir.filePath("t.pit"), fixtures::TypicalEmmcTable());
-    QVERIFY(again->LoadPitFile(Bytes(runs.dir.filePath("t.pit"))));
+    QVERIFY(again->Document().Load(Bytes(runs.dir.filePath("t.pit"))));
     QCOMPARE(header->sectionSize(kColFileName), 50);
     again->close();
     QVERIFY(ReadAll(runs.Settings()).contains("COLUMNS=0,0,0,150,0,0,0,50,0,0,0,0\n"));
@@ -288,7 +289,7 @@ void WindowFitTest::columnsFitTheTableAtLoad() {
     longest.deltaname = fixtures::Name("delta_of_the_longest.bin");
     const PitTable wide = fixtures::TableOf({fixtures::Entry("BOOT", 0, 0, 2048), longest});
     WritePit(runs.dir.filePath("wide.pit"), wide);
-    QVERIFY(dialog->LoadPitFile(Bytes(runs.dir.filePath("wide.pit"))));
+    QVERIFY(dialog->Document().Load(Bytes(runs.dir.filePath("wide.pit"))));
     for (int c : {kColPartName, kColDeltaName}) {
         QVERIFY2(header->sectionSize(c) > ListColumns()[static_cast<std::size_t>(c)].width,
                  qPrintable(QString::number(c)));
@@ -302,7 +303,7 @@ void WindowFitTest::columnsFitTheTableAtLoad() {
     // The next load fits its own texts: short names give the laid-out width back.
     WritePit(runs.dir.filePath("short.pit"),
              fixtures::TableOf({fixtures::Entry("BOOT", 0, 0, 2048)}));
-    QVERIFY(dialog->LoadPitFile(Bytes(runs.dir.filePath("short.pit"))));
+    QVERIFY(dialog->Document().Load(Bytes(runs.dir.filePath("short.pit"))));
     QCOMPARE(header->sectionSize(kColPartName), ListColumns()[kColPartName].width);
 }
 
@@ -316,7 +317,7 @@ void WindowFitTest::narrowedColumnsElide() {
     // A narrowed "file name" cell paints its text cut with "…": the painted
     // cell differs from one drawn with the text cut plainly.
     WritePit(runs.dir.filePath("t.pit"), fixtures::TypicalEmmcTable());
-    QVERIFY(dialog->LoadPitFile(Bytes(runs.dir.filePath("t.pit"))));
+    QVERIFY(dialog->Document().Load(Bytes(runs.dir.filePath("t.pit"))));
     list->horizontalHeader()->resizeSection(kColFileName, 60);
     QTest::qWait(20);
     const QRect cell = list->visualRect(list->model()->index(0, kColFileName));
@@ -341,7 +342,7 @@ void WindowFitTest::growsToShowTheColumnsUntilSized() {
         QTableView* list = runs.List(*dialog);
         const int first_width = dialog->width();
         QCOMPARE(dialog->size(), runs.FirstSize(*dialog));
-        QVERIFY(dialog->LoadPitFile(pit));
+        QVERIFY(dialog->Document().Load(pit));
         QTest::qWait(20);
         QVERIFY(dialog->width() > first_width);
         QVERIFY2(list->horizontalHeader()->length() <= list->viewport()->width(),
@@ -354,14 +355,14 @@ void WindowFitTest::growsToShowTheColumnsUntilSized() {
         // Sized by the user: a load leaves the size alone.
         dialog->resize(1000, dialog->height());
         QTest::qWait(20);
-        QVERIFY(dialog->LoadPitFile(pit));
+        QVERIFY(dialog->Document().Load(pit));
         QTest::qWait(20);
         QCOMPARE(dialog->width(), 1000);
         dialog->close();
     }
     const auto again = runs.Open();  // at the remembered size
     QCOMPARE(again->width(), 1000);
-    QVERIFY(again->LoadPitFile(pit));
+    QVERIFY(again->Document().Load(pit));
     QTest::qWait(20);
     QCOMPARE(again->width(), 1000);
 }

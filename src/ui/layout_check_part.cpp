@@ -1,14 +1,11 @@
-// The layout check in the main window: run after every change of the table,
-// shown as marks on the rows and a totals line, and asked about before a
-// table with errors is saved.
+#include "layout_check_part.h"
+
 #include <QMessageBox>
 
 #include "findings_panel.h"
 #include "layout/layout_check.h"
 #include "layout/row_findings.h"
-#include "main_dialog.h"
 #include "message_box.h"
-#include "partition_model.h"
 #include "pit_document.h"
 
 namespace {
@@ -24,20 +21,37 @@ bool NothingToCheck(const PitTable& table) {
 
 }  // namespace
 
-void Cvarn_pit_viewerDlg::RecheckLayout() {
-    const PitTable& table = Table();
+LayoutCheckPart::LayoutCheckPart(PitDocument& document, QWidget* window)
+    : WindowPart(window), m_document(document), m_window(window) {
+    m_panel = new FindingsPanel(window);
+    connect(m_panel, &FindingsPanel::RowsChosen, this, &LayoutCheckPart::RowsChosen);
+    connect(&m_document, &PitDocument::TableChanged, this, [this] { Recheck(); });
+    UpdatePanelEnabled();
+}
+
+void LayoutCheckPart::Recheck() {
+    const PitTable& table = m_document.Table();
     if (NothingToCheck(table)) {
         m_findings.reset();
     } else {
         m_findings = std::make_shared<const RowFindings>(CheckLayout(table.Header(), table.Rows()),
                                                          table.RowCount());
     }
-    m_model->SetFindings(m_findings);
-    m_findingsPanel->SetFindings(m_findings);
-    m_findingsPanel->setEnabled(m_findings != nullptr && !InEditMode());
+    m_panel->SetFindings(m_findings);
+    UpdatePanelEnabled();
+    emit FindingsChanged(m_findings);
 }
 
-bool Cvarn_pit_viewerDlg::ConfirmSaveWithErrors() {
+void LayoutCheckPart::SetEditing(bool editing) {
+    m_editing = editing;
+    UpdatePanelEnabled();
+}
+
+void LayoutCheckPart::UpdatePanelEnabled() {
+    m_panel->setEnabled(m_findings != nullptr && !m_editing);
+}
+
+bool LayoutCheckPart::ConfirmSaveWithErrors() {
     if (!m_findings || m_findings->Totals().errors == 0) return true;
     QString text = QStringLiteral("The table has errors: ");
     std::size_t named = 0;
@@ -55,7 +69,7 @@ bool Cvarn_pit_viewerDlg::ConfirmSaveWithErrors() {
     // As the program's other questions, with No as the default: saving a
     // broken table takes a deliberate Yes.
     QMessageBox box(QMessageBox::Question, QString::fromLatin1(kMessageCaption), text,
-                    QMessageBox::Yes | QMessageBox::No, this);
+                    QMessageBox::Yes | QMessageBox::No, m_window);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;

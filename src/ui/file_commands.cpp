@@ -1,0 +1,224 @@
+#include "file_commands.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QUrl>
+#include <cerrno>
+#include <new>
+
+#include "clipboard_commands.h"
+#include "core/paths.h"
+#include "file_chooser.h"
+#include "memory_map_command.h"
+#include "message_box.h"
+#include "pit_document.h"
+
+namespace {
+
+constexpr int kRecentListHeight = 152;
+
+QString PathText(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+std::string PathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+QPushButton* MakeButton(QWidget* window, const char* caption, const char* name) {
+    auto* button = new QPushButton(QString::fromLatin1(caption), window);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);  // no default button: the window handles Enter
+    return button;
+}
+
+// A window-wide shortcut that presses `target` (which does nothing while disabled).
+QAction* MakeShortcut(QWidget* window, QKeyCombination key, const char* name, QPushButton* target) {
+    auto* action = new QAction(window);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcut(QKeySequence(key));
+    action->setShortcutContext(Qt::WindowShortcut);
+    window->addAction(action);
+    QObject::connect(action, &QAction::triggered, target, &QPushButton::click);
+    return action;
+}
+
+}  // namespace
+
+FileCommands::FileCommands(PitDocument& document, FileChooser& chooser, std::string settings_path,
+                           const QFont& font, QWidget* window)
+    : WindowPart(window),
+      m_document(document),
+      m_chooser(chooser),
+      m_window(window),
+      m_recent(std::move(settings_path)) {
+    m_recentList = new QListWidget(window);
+    m_recentList->setObjectName(QStringLiteral("recentList"));
+    m_recentList->setFont(font);
+    m_recentList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_recentList->setFixedHeight(kRecentListHeight);  // as wide as the window
+    m_recentList->installEventFilter(this);
+    connect(m_recentList, &QListWidget::itemDoubleClicked, this, [this] { OnRecentDoubleClick(); });
+
+    // Mnemonics: Alt+L, Alt+S, Alt+M.
+    m_loadButton = MakeButton(window, "&Load", "loadButton");
+    m_saveButton = MakeButton(window, "&Save", "saveButton");
+    m_memoryMapButton = MakeButton(window, "&MemoryMap", "memoryMapButton");
+    connect(m_loadButton, &QPushButton::clicked, this, [this] { OnLoad(); });
+    connect(m_saveButton, &QPushButton::clicked, this, [this] { OnSave(); });
+    connect(m_memoryMapButton, &QPushButton::clicked, this, [this] { OnMemoryMap(); });
+    m_loadAction = MakeShortcut(window, Qt::CTRL | Qt::Key_O, "loadAction", m_loadButton);
+    m_saveAction = MakeShortcut(window, Qt::CTRL | Qt::Key_S, "saveAction", m_saveButton);
+
+    connect(&m_document, &PitDocument::Loaded, this,
+            [this](const std::string& path) { FollowFile(path); });
+    connect(&m_document, &PitDocument::Saved, this,
+            [this](const std::string& path) { FollowFile(path); });
+
+    m_recent.LoadRecentList();
+    FillRecentList();
+}
+
+void FileCommands::AddSaveCheck(std::function<bool()> check) {
+    m_saveChecks.push_back(std::move(check));
+}
+
+void FileCommands::SetEditing(bool editing) {
+    for (QWidget* control : std::initializer_list<QWidget*>{m_recentList, m_loadButton,
+                                                            m_saveButton, m_memoryMapButton})
+        control->setEnabled(!editing);
+    m_loadAction->setEnabled(!editing);  // Ctrl+O and Ctrl+S follow their buttons
+    m_saveAction->setEnabled(!editing);
+}
+
+bool FileCommands::MaybeSaveChanges() {
+    if (!m_document.IsModified()) return true;
+    const std::string& path = m_document.Path();
+    const QString name = path.empty() ? QStringLiteral("the table") : PathText(path);
+    switch (AskSaveChanges(m_window, name)) {
+        case QMessageBox::Save:
+            return SaveToChosenFile();
+        case QMessageBox::Discard:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void FileCommands::LoadAndReport(const std::string& path) {
+    // A failed read leaves the table, the header line, the title and the
+    // unsaved state as they were.
+    FileResult loaded;
+    try {
+        loaded = m_document.Load(path);
+    } catch (const std::bad_alloc&) {
+        loaded = FileResult::FromErrno(ENOMEM);
+    }
+    if (!loaded) {
+        ShowMessage(m_window, QStringLiteral("Load fail: %1\n%2")
+                                  .arg(PathText(path), QString::fromStdString(loaded.reason)));
+    }
+}
+
+void FileCommands::OnLoad() {
+    if (!MaybeSaveChanges()) return;
+    const QString chosen = m_chooser.OpenPitFile(m_window, PathText(m_document.Path()));
+    if (chosen.isEmpty()) return;
+    LoadAndReport(PathBytes(chosen));
+}
+
+void FileCommands::OnSave() { SaveToChosenFile(); }
+
+bool FileCommands::SaveToChosenFile() {
+    for (const std::function<bool()>& check : m_saveChecks)
+        if (!check()) return false;
+    const QString chosen = m_chooser.SavePitFile(m_window, PathText(m_document.Path()));
+    if (chosen.isEmpty()) return false;
+    const std::string path = PathBytes(chosen);
+    WriteMode mode = WriteMode::Create;
+    if (FileExists(path)) {
+        if (ShowMessage(m_window, QStringLiteral("over write?? !!!"),
+                        QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+            return false;
+        mode = WriteMode::Replace;
+    }
+    if (FileResult saved = m_document.Save(path, mode); !saved) {
+        ShowMessage(m_window, QStringLiteral("Save fail: %1\n%2")
+                                  .arg(PathText(path), QString::fromStdString(saved.reason)));
+        return false;
+    }
+    return true;
+}
+
+void FileCommands::OnMemoryMap() { RunMemoryMapCommand(m_window, m_chooser, m_document.Table()); }
+
+void FileCommands::FollowFile(const std::string& path) {
+    m_chooser.FollowFile(PathText(path));
+    // The list in the window changes even when the settings file cannot be
+    // written; that file is then left as it was.
+    m_recent.AddRecentFile(path);
+    FillRecentList();
+}
+
+void FileCommands::FillRecentList() {
+    m_recentList->clear();
+    for (const std::string& path : m_recent.Entries()) {
+        auto* item = new QListWidgetItem(PathText(path), m_recentList);
+        item->setData(Qt::UserRole, QByteArray::fromStdString(path));
+    }
+}
+
+void FileCommands::OnRecentDoubleClick() {
+    const QList<QListWidgetItem*> selected = m_recentList->selectedItems();
+    if (selected.isEmpty()) return;
+    // Taken first: saving the changes refills the list and deletes its items.
+    const std::string path = selected.front()->data(Qt::UserRole).toByteArray().toStdString();
+    if (MaybeSaveChanges()) LoadAndReport(path);
+}
+
+bool FileCommands::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_recentList || event->type() != QEvent::KeyPress || !m_recentList->isEnabled())
+        return WindowPart::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        key->modifiers() == Qt::NoModifier) {
+        OnRecentDoubleClick();  // Enter opens the entry, as a double click does
+        return true;
+    }
+    if (key->key() == Qt::Key_C && key->modifiers() == Qt::ControlModifier) {
+        const QList<QListWidgetItem*> selected = m_recentList->selectedItems();
+        if (!key->isAutoRepeat() && !selected.isEmpty())
+            CopyTextToClipboard(selected.front()->text());
+        return true;
+    }
+    return WindowPart::eventFilter(watched, event);
+}
+
+QString FileCommands::DroppedPitFile(const QMimeData* data) const {
+    if (!m_loadButton->isEnabled()) return {};
+    if (data == nullptr || !data->hasUrls()) return {};
+    // urls() returns a new list each time: it is kept here, and the URL is
+    // taken from it by value, so nothing refers into a list already gone.
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1) return {};
+    const QUrl url = urls.front();
+    if (!url.isLocalFile()) return {};
+    const QString path = url.toLocalFile();
+    if (QFileInfo(path).suffix().compare(QLatin1String("pit"), Qt::CaseInsensitive) != 0) return {};
+    return path;
+}
+
+void FileCommands::OpenDroppedFile(const QString& path) {
+    // The drop ends first: the drag source waits for it, and a question about
+    // unsaved changes asked inside the drop would run a second event loop in
+    // the middle of the drag protocol. The load follows once it is over.
+    QMetaObject::invokeMethod(
+        this,
+        [this, path] {
+            if (m_loadButton->isEnabled() && MaybeSaveChanges()) LoadAndReport(PathBytes(path));
+        },
+        Qt::QueuedConnection);
+}

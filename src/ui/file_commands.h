@@ -1,0 +1,94 @@
+// The file commands of the main window: Load (button, Ctrl+O, a dropped
+// file, a recent-list entry), Save (button, Ctrl+S), MemoryMap, and the
+// recent list. They follow the document: every load and save, whoever made
+// it, puts its file at the top of the recent list and is where the next file
+// dialog starts (the working folder never changes).
+//
+// Load and Save through the document never show a message; the commands
+// here do, and ask first about unsaved changes or an overwrite.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/atomic_file.h"
+#include "core/file_result.h"
+#include "settings/recent_files.h"
+#include "window_part.h"
+
+class FileChooser;
+class PitDocument;
+class QAction;
+class QFont;
+class QListWidget;
+class QMimeData;
+class QPushButton;
+class QWidget;
+
+class FileCommands : public WindowPart {
+    Q_OBJECT
+public:
+    // `settings_path` keeps the recent list; `chooser` answers the file
+    // dialogs; `window` is the parent of the controls, the dialogs and the
+    // messages, and takes the Ctrl+O and Ctrl+S shortcuts.
+    FileCommands(PitDocument& document, FileChooser& chooser, std::string settings_path,
+                 const QFont& font, QWidget* window);
+
+    QPushButton* LoadButton() const { return m_loadButton; }
+    QPushButton* SaveButton() const { return m_saveButton; }
+    QPushButton* MemoryMapButton() const { return m_memoryMapButton; }
+    QListWidget* RecentList() const { return m_recentList; }
+    QAction* LoadAction() const { return m_loadAction; }  // Ctrl+O
+    QAction* SaveAction() const { return m_saveAction; }  // Ctrl+S
+
+    // Load: asks about unsaved changes, then for a file, and loads it.
+    void OnLoad();
+    // Save: asks for a file (and before overwriting) and saves to it.
+    void OnSave();
+    // A double click or Enter on a recent-list entry loads it.
+    void OnRecentDoubleClick();
+    // Writes the memory map workbook of the table to a file the user chooses.
+    void OnMemoryMap();
+    // Loads `path` and tells the user why when it fails (the file named on
+    // the command line, a recent entry, a dropped file).
+    void LoadAndReport(const std::string& path);
+    // With unsaved changes, asks "Save changes to ...?" and saves on Save.
+    // True when the caller may go on (nothing unsaved, saved, or discarded).
+    bool MaybeSaveChanges();
+
+    // Something asked before every save (the layout check's question about
+    // a table with errors): the save goes on only when every check says yes.
+    void AddSaveCheck(std::function<bool()> check);
+
+    // The .pit file that `data` drops on the window, when it drops exactly
+    // one local file with that extension and Load is available; else empty.
+    QString DroppedPitFile(const QMimeData* data) const;
+    // Loads a dropped file as Load does (asking about unsaved changes), once
+    // the drop has ended.
+    void OpenDroppedFile(const QString& path);
+
+    // Load, Save, MemoryMap and the recent list act on the table.
+    void SetEditing(bool editing) override;
+
+private:
+    // Asks where to save (and before overwriting) and saves; true when saved.
+    bool SaveToChosenFile();
+    void FollowFile(const std::string& path);
+    void FillRecentList();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    PitDocument& m_document;
+    FileChooser& m_chooser;
+    QWidget* m_window;
+    RecentFiles m_recent;
+    std::vector<std::function<bool()>> m_saveChecks;
+
+    QListWidget* m_recentList = nullptr;
+    QPushButton* m_loadButton = nullptr;
+    QPushButton* m_saveButton = nullptr;
+    QPushButton* m_memoryMapButton = nullptr;
+    QAction* m_loadAction = nullptr;
+    QAction* m_saveAction = nullptr;
+};

@@ -1,0 +1,52 @@
+// The layout check in the main window: the table checked again after every
+// change, its findings kept here and shown in the totals line under the list
+// (findings_panel.h), and asked about before a table with errors is saved.
+// Every check ends in FindingsChanged(), which the list's marks and the
+// layout map follow.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "window_part.h"
+
+class FindingsPanel;
+class PitDocument;
+class QWidget;
+class RowFindings;
+
+class LayoutCheckPart : public WindowPart {
+    Q_OBJECT
+public:
+    // `window` is the parent of the totals line and of the question.
+    LayoutCheckPart(PitDocument& document, QWidget* window);
+
+    FindingsPanel* Panel() const { return m_panel; }
+    // The findings of the last check; null while there is no table to check.
+    std::shared_ptr<const RowFindings> Findings() const { return m_findings; }
+
+    // Checks the table again; runs after every change of the table.
+    void Recheck();
+    // With error findings, asks "The table has errors: ... Save anyway?";
+    // true when the save may go on.
+    bool ConfirmSaveWithErrors();
+
+    // The findings are about the table in the list, not the text being edited.
+    void SetEditing(bool editing) override;
+
+signals:
+    // After every check: the findings of the table as it is now (null: none).
+    void FindingsChanged(std::shared_ptr<const RowFindings> findings);
+    // The rows of a finding chosen in the list of findings.
+    void RowsChosen(const std::vector<std::size_t>& rows);
+
+private:
+    void UpdatePanelEnabled();
+
+    PitDocument& m_document;
+    QWidget* m_window;
+    bool m_editing = false;
+    std::shared_ptr<const RowFindings> m_findings;
+    FindingsPanel* m_panel = nullptr;
+};

@@ -1,0 +1,57 @@
+#include "layout_map_part.h"
+
+#include <QCheckBox>
+#include <QItemSelectionModel>
+#include <set>
+
+#include "layout_map_widget.h"
+#include "partition_list_part.h"
+#include "partition_model.h"
+#include "partition_view.h"
+#include "pit_document.h"
+#include "settings/layout_map_setting.h"
+
+LayoutMapPart::LayoutMapPart(PitDocument& document, PartitionListPart& list,
+                             std::string settings_path, QWidget* window)
+    : WindowPart(window),
+      m_document(document),
+      m_list(list),
+      m_settingsPath(std::move(settings_path)),
+      m_window(window) {
+    m_map = new LayoutMapWidget(window);
+    m_map->SetTable(m_document.Table(), nullptr);
+    connect(m_map, &LayoutMapWidget::RowsClicked, this,
+            [this](const std::vector<std::size_t>& rows) { m_list.ChooseRows(rows); });
+    connect(m_list.View()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { ShowSelection(); });
+    connect(m_list.Model(), &QAbstractItemModel::modelReset, this, [this] { ShowSelection(); });
+
+    m_mapBox = new QCheckBox(QStringLiteral("Ma&p"), window);
+    m_mapBox->setObjectName(QStringLiteral("mapBox"));
+    m_mapBox->setToolTip(QStringLiteral("Show the layout map above the list"));
+    const bool visible = LoadLayoutMapVisible(m_settingsPath);
+    m_mapBox->setChecked(visible);
+    m_map->setVisible(visible);
+    connect(m_mapBox, &QCheckBox::toggled, this, [this](bool on) { SetVisible(on); });
+}
+
+void LayoutMapPart::SetFindings(std::shared_ptr<const RowFindings> findings) {
+    m_map->SetTable(m_document.Table(), std::move(findings));
+    ShowSelection();
+}
+
+void LayoutMapPart::SetVisible(bool visible) {
+    if (m_mapBox->isChecked() != visible) m_mapBox->setChecked(visible);  // comes back here
+    if (m_map->isVisibleTo(m_window) == visible) return;
+    m_map->setVisible(visible);
+    // A settings file that cannot be written keeps its old choice; the
+    // window still follows the box.
+    SaveLayoutMapVisible(m_settingsPath, visible);
+}
+
+void LayoutMapPart::SetEditing(bool editing) { m_map->setEnabled(!editing); }
+
+void LayoutMapPart::ShowSelection() {
+    const std::vector<std::size_t> rows = m_list.SelectedRows();
+    m_map->SetSelectedRows(std::set<std::size_t>(rows.begin(), rows.end()));
+}

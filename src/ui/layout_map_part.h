@@ -1,0 +1,49 @@
+// The layout map in the main window: above the list, drawn from the table
+// with the layout check's findings (it follows every check), showing the
+// list's selection; a click on a partition selects its row. The "Map" box
+// hides it, and the choice is kept in the settings file.
+//
+// In edit mode the map stays, greyed and without clicks: it shows the table
+// as last applied, which the text being edited may no longer match.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "window_part.h"
+
+class LayoutMapWidget;
+class PartitionListPart;
+class PitDocument;
+class QCheckBox;
+class QWidget;
+class RowFindings;
+
+class LayoutMapPart : public WindowPart {
+    Q_OBJECT
+public:
+    // `settings_path` keeps the "Map" box's choice; `window` is the parent
+    // of the map and the box.
+    LayoutMapPart(PitDocument& document, PartitionListPart& list, std::string settings_path,
+                  QWidget* window);
+
+    LayoutMapWidget* Map() const { return m_map; }
+    QCheckBox* MapBox() const { return m_mapBox; }
+
+    // Shows the table as it is now, with the findings of its check.
+    void SetFindings(std::shared_ptr<const RowFindings> findings);
+    // Shows or hides the map ("Map" box) and keeps the choice in the settings file.
+    void SetVisible(bool visible);
+
+    void SetEditing(bool editing) override;
+
+private:
+    void ShowSelection();
+
+    PitDocument& m_document;
+    PartitionListPart& m_list;
+    std::string m_settingsPath;
+    QWidget* m_window;
+    LayoutMapWidget* m_map = nullptr;
+    QCheckBox* m_mapBox = nullptr;
+};
