@@ -416,7 +416,7 @@ void MainWindowTest::dropWithUnsavedChangesAsks() {
     WritePit(second, other);
     w.dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.dialog.get()));
-    QVERIFY(w.dialog->LoadPitFile(Bytes(first)).ok);
+    QVERIFY(w.dialog->Document().Load(Bytes(first)).ok);
     auto* model = w.List()->model();
     QVERIFY(model->setData(model->index(5, kColId), QStringLiteral("77"), Qt::EditRole));
 
@@ -445,7 +445,7 @@ void MainWindowTest::saveRacingAnotherWriter() {
     const QString source = w.File("ours.pit"), target = w.File("saved.pit");
     const PitTable ours = fixtures::TypicalEmmcTable();
     WritePit(source, ours);
-    QVERIFY(w.dialog->LoadPitFile(Bytes(source)).ok);
+    QVERIFY(w.dialog->Document().Load(Bytes(source)).ok);
 
     PitTable theirs = fixtures::TypicalEmmcTable();
     PitHdr their_header = theirs.Header();
