@@ -13,6 +13,7 @@ PACKAGES=(
   clang libclang-rt-14-dev libpugixml-dev zlib1g-dev poppler-utils
   nlohmann-json3-dev qt6-svg-dev librsvg2-bin
   help2man desktop-file-utils appstream shared-mime-info dpkg-dev file
+  libarchive-dev liblz4-dev nettle-dev android-sdk-libsparse-utils lz4
 )
 BUILD_DIR=${BUILD_DIR:-build}
 

@@ -11,7 +11,7 @@ struct CodeInfo {
 };
 
 // In the order of FindingCode.
-constexpr std::array<CodeInfo, 13> kCodes = {{
+constexpr std::array<CodeInfo, 18> kCodes = {{
     {"bad-magic", Severity::Error},
     {"overlap", Severity::Error},
     {"beyond-32-bit", Severity::Error},
@@ -25,8 +25,13 @@ constexpr std::array<CodeInfo, 13> kCodes = {{
     {"out-of-order", Severity::Note},
     {"gap", Severity::Note},
     {"count-mismatch", Severity::Note},
+    {"image-too-large", Severity::Error},
+    {"image-corrupt", Severity::Error},
+    {"checksum-mismatch", Severity::Error},
+    {"image-missing", Severity::Note},
+    {"image-unlisted", Severity::Note},
 }};
-static_assert(static_cast<std::size_t>(FindingCode::CountMismatch) + 1 == kCodes.size());
+static_assert(static_cast<std::size_t>(FindingCode::ImageUnlisted) + 1 == kCodes.size());
 
 std::u16string CountText(std::size_t count, std::string_view one, std::string_view many) {
     const std::string text = std::to_string(count) + " " + std::string(count == 1 ? one : many);

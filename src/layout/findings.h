@@ -28,6 +28,11 @@ enum class FindingCode {
     OutOfOrder,        // a row starts before the row before it on its device
     Gap,               // unused blocks between two ranges of one device
     CountMismatch,     // the header's count differs from the number of rows
+    ImageTooLarge,     // a row's image takes more bytes once written than the row holds
+    ImageCorrupt,      // a row's image cannot be read to its end
+    ChecksumMismatch,  // a package's checksum line does not match its archive
+    ImageMissing,      // no source holds the image a row names
+    ImageUnlisted,     // a file or member that no row names
 };
 
 struct Finding {

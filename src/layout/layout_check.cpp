@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/code_names.h"
+#include "layout/finding_text.h"
 
 namespace {
 
@@ -21,10 +22,6 @@ constexpr uint64_t kAddressableBlocks = uint64_t{1} << 32;
 constexpr std::size_t kMaxNamedRows = 10;
 
 // ---- Message text ----
-
-void Append(std::u16string& text, std::string_view ascii) {
-    text.append(ascii.begin(), ascii.end());
-}
 
 std::u16string Ascii(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
@@ -43,32 +40,6 @@ std::u16string BlocksText(uint64_t blocks) {
                   static_cast<unsigned long long>(blocks), blocks == 1 ? "block" : "blocks",
                   static_cast<double>(blocks) / 2048.0);
     return Ascii(buffer);
-}
-
-// A partition name between double quotes, up to its first zero byte. Bytes
-// are ISO-8859-1 characters; control characters are written as \xNN and a
-// quote or backslash gets a backslash, so a message stays one line and the
-// name's end is never in doubt.
-std::u16string QuotedName(const NameField& field) {
-    std::u16string text = u"\"";
-    for (const uint8_t b : field) {
-        if (b == 0) break;
-        if (b < 0x20 || (b >= 0x7F && b < 0xA0)) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\x%02x", b);
-            Append(text, buffer);
-        } else {
-            if (b == '"' || b == '\\') text.push_back(u'\\');
-            text.push_back(static_cast<char16_t>(b));
-        }
-    }
-    text.push_back(u'"');
-    return text;
-}
-
-// "\"BOOT\" (row 7)"
-std::u16string RowName(std::span<const PitItem> rows, std::size_t row) {
-    return QuotedName(rows[row].partname) + u" (row " + Number(row) + u")";
 }
 
 // "eMMC", or "device_type 9" for a code without a name.
