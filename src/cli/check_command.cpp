@@ -1,13 +1,17 @@
 #include "check_command.h"
 
-#include <nlohmann/json.hpp>
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "cli/cli_run.h"
+#include "cli/finding_report.h"
+#include "cli/images_command.h"
 #include "cli/shell_quote.h"
 #include "core/code_names.h"
 #include "core/text_codec.h"
 #include "layout/layout_check.h"
+#include "package/image_check.h"
 
 namespace {
 
@@ -15,6 +19,8 @@ struct CheckOptions {
     std::string input;
     bool json = false;
     DeviceCapacities capacities;
+    std::vector<std::string> images;    // --images: sources of the partition images
+    std::optional<std::string> member;  // --member: the package member to read
 };
 
 // Decimal digits only, no more than `max`.
@@ -64,44 +70,12 @@ std::string ParseCheckArgs(const CommandLine& line, CheckOptions& options) {
             return "--capacity given twice for " + QuoteName(value.substr(0, equals));
         }
     }
+    options.images = line.Values("--images");
+    if (std::string error = ReadMemberOption(line, options.member); !error.empty()) return error;
     if (line.operands.empty()) return "no input file for check";
     if (line.operands.size() > 1) return "more than one input file";
     options.input = line.operands.front();
     return {};
-}
-
-// One line per finding, "SEVERITY CODE rows R1,R2: MESSAGE" ("SEVERITY CODE:
-// MESSAGE" for the header), then the totals.
-std::string TextReport(const std::vector<Finding>& findings) {
-    std::string text;
-    for (const Finding& finding : findings) {
-        text += SeverityName(finding.severity);
-        text += ' ';
-        text += FindingCodeName(finding.code);
-        for (std::size_t i = 0; i < finding.rows.size(); ++i) {
-            text += i == 0 ? " rows " : ",";
-            text += std::to_string(finding.rows[i]);
-        }
-        text += ": " + ToUtf8(finding.message) + "\n";
-    }
-    return text + ToUtf8(FindingTotalsText(CountFindings(findings))) + "\n";
-}
-
-std::string JsonReport(const std::vector<Finding>& findings) {
-    using Json = nlohmann::ordered_json;  // keys in the order written
-    Json list = Json::array();
-    for (const Finding& finding : findings) {
-        list.push_back(Json{{"severity", SeverityName(finding.severity)},
-                            {"code", FindingCodeName(finding.code)},
-                            {"rows", finding.rows},
-                            {"message", ToUtf8(finding.message)}});
-    }
-    const FindingTotals totals = CountFindings(findings);
-    const Json report = {{"findings", std::move(list)},
-                         {"errors", totals.errors},
-                         {"warnings", totals.warnings},
-                         {"notes", totals.notes}};
-    return report.dump() + "\n";
 }
 
 }  // namespace
@@ -113,13 +87,30 @@ int RunCheck(const CommandLine& line, std::istream& in, std::ostream& out, std::
         return UsageFailure(err, error);
     }
     PitTable table;
-    if (const FileResult loaded = LoadInputTable(options.input, in, table); !loaded) {
+    if (const FileResult loaded = LoadInputTable(options.input, options.member, in, table);
+        !loaded) {
         return FailWith(err, InputName(options.input), loaded.reason);
     }
-    const std::vector<Finding> findings =
-        CheckLayout(table.Header(), table.Rows(), options.capacities);
-    const int written = options.json ? WriteOutput(out, err, JsonReport(findings))
-                                     : WriteReadableOutput(out, err, TextReport(findings), target);
+    std::vector<Finding> findings = CheckLayout(table.Header(), table.Rows(), options.capacities);
+    if (!options.images.empty()) {
+        ImageCatalog catalog;
+        if (const int scanned = ScanImageSources(table, options.images, catalog, err);
+            scanned != kExitOk) {
+            return scanned;
+        }
+        std::vector<Finding> images = CheckImages(table.Rows(), catalog);
+        findings.insert(findings.end(), std::make_move_iterator(images.begin()),
+                        std::make_move_iterator(images.end()));
+        std::stable_sort(findings.begin(), findings.end(), FindingBefore);
+    }
+    int written = kExitOk;
+    if (options.json) {
+        nlohmann::ordered_json report = nlohmann::ordered_json::object();
+        AddFindingsJson(report, findings);
+        written = WriteOutput(out, err, report.dump() + "\n");
+    } else {
+        written = WriteReadableOutput(out, err, FindingLinesText(findings), target);
+    }
     if (written != kExitOk) return written;
     return CountFindings(findings).errors > 0 ? kExitNo : kExitOk;
 }

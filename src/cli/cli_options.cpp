@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/cli_run.h"
 #include "cli/command_line.h"
 #include "cli/shell_quote.h"
 
@@ -92,6 +93,9 @@ CliParse ReadCommandOptions(const CommandLine& line) {
     CliParse parse{true, {}, {}};
     CliOptions& options = parse.options;
     options.command = info->command;
+    if (std::string error = ReadMemberOption(line, options.member); !error.empty()) {
+        return Usage(std::move(error));
+    }
     options.hex = line.Has("--hex");
     options.mb = !line.Has("--no-mb");
     if (const auto rows = line.Values("--rows"); !rows.empty()) {

@@ -23,6 +23,7 @@ struct CliOptions {
     bool hex = false;                           // --hex
     bool mb = true;                             // cleared by --no-mb
     std::optional<std::vector<RowRange>> rows;  // --rows; every row when absent
+    std::optional<std::string> member;          // --member: the package member to read
 };
 
 // The outcome of parsing: the options, or the reason for a usage error.

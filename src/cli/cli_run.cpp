@@ -10,6 +10,7 @@
 #include "cli/cli_options.h"
 #include "cli/command_line.h"
 #include "cli/diff_command.h"
+#include "cli/images_command.h"
 #include "cli/json_command.h"
 #include "cli/layout_command.h"
 #include "cli/shell_quote.h"
@@ -19,6 +20,7 @@
 #include "core/private_folder.h"
 #include "core/text_codec.h"
 #include "memmap/memory_map.h"
+#include "package/package_table.h"
 #include "render/header_line.h"
 #include "render/json_reader.h"
 #include "render/list_cells.h"
@@ -69,18 +71,31 @@ FileResult OpenInput(const std::string& path, std::istream& in, InputFile& file)
     return FileResult::Success();
 }
 
-// Reads a PIT file, or standard input for "-", as far as `count` reaches.
-FileResult LoadTable(const std::string& path, std::istream& in, PitTable& table) {
+// Reads the table of a PIT file, of a package (its .pit member, or
+// `member`), or of standard input for "-" (a PIT file).
+FileResult LoadWith(const std::string& path, const std::optional<std::string>& member,
+                    std::istream& in, const TableReader& read, bool member_if_package = false) {
+    if (!IsStdin(path)) return ReadTableFile(path, member, read, nullptr, member_if_package);
+    if (member && !member_if_package) {
+        return FileResult::Failure("--member chooses a package's member, not one of a pipe");
+    }
     InputFile file;
     if (FileResult opened = OpenInput(path, in, file); !opened) return opened;
-    return ReadPitTable(file, table);
+    return read(file);
 }
 
-// Reads only the header of a PIT file or of standard input.
-FileResult LoadHeader(const std::string& path, std::istream& in, PitHdr& header) {
-    InputFile file;
-    if (FileResult opened = OpenInput(path, in, file); !opened) return opened;
-    return ReadPitHeader(file, header);
+// The table as far as `count` reaches.
+FileResult LoadTable(const std::string& path, const std::optional<std::string>& member,
+                     std::istream& in, PitTable& table, bool member_if_package = false) {
+    return LoadWith(
+        path, member, in, [&](InputFile& file) { return ReadPitTable(file, table); },
+        member_if_package);
+}
+
+// Only the header.
+FileResult LoadHeader(const std::string& path, const std::optional<std::string>& member,
+                      std::istream& in, PitHdr& header) {
+    return LoadWith(path, member, in, [&](InputFile& file) { return ReadPitHeader(file, header); });
 }
 
 // Writes the whole result at once; a failed write is a failure of the
@@ -126,7 +141,7 @@ int RunImport(const CliOptions& options, std::istream& in, std::ostream& err) {
 int RunHeader(const CliOptions& options, std::istream& in, std::ostream& out, std::ostream& err,
               OutputTarget target) {
     PitHdr header;
-    if (FileResult loaded = LoadHeader(options.input, in, header); !loaded) {
+    if (FileResult loaded = LoadHeader(options.input, options.member, in, header); !loaded) {
         return Fail(err, ShownName(options.input), loaded.reason);
     }
     return WriteReadableOutput(out, err, ToUtf8(HeaderLineText(header)) + "\n", target);
@@ -219,6 +234,7 @@ int RunCommand(const std::vector<std::string>& args, std::istream& in, std::ostr
     if (command == "check") return RunCheck(line, in, out, err, target);
     if (command == "json") return RunJson(line, in, out, err);
     if (command == "layout") return RunLayout(line, in, out, err);
+    if (command == "images") return RunImages(line, out, err, target);
     const CliParse parse = ReadCommandOptions(line);
     if (!parse.ok) return UsageError(err, parse.error);
     const CliOptions& options = parse.options;
@@ -232,7 +248,7 @@ int RunCommand(const std::vector<std::string>& args, std::istream& in, std::ostr
     }
 
     PitTable table;
-    if (FileResult loaded = LoadTable(options.input, in, table); !loaded) {
+    if (FileResult loaded = LoadTable(options.input, options.member, in, table); !loaded) {
         return Fail(err, ShownName(options.input), loaded.reason);
     }
     std::vector<std::size_t> rows;
@@ -265,8 +281,16 @@ int RunCommand(const std::vector<std::string>& args, std::istream& in, std::ostr
 
 }  // namespace
 
-FileResult LoadInputTable(const std::string& path, std::istream& in, PitTable& table) {
-    return LoadTable(path, in, table);
+std::string ReadMemberOption(const CommandLine& line, std::optional<std::string>& member) {
+    const std::vector<std::string> members = line.Values("--member");
+    if (members.size() > 1) return "--member given twice";
+    if (!members.empty()) member = members.front();
+    return {};
+}
+
+FileResult LoadInputTable(const std::string& path, const std::optional<std::string>& member,
+                          std::istream& in, PitTable& table, bool member_if_package) {
+    return LoadTable(path, member, in, table, member_if_package);
 }
 
 std::string InputName(const std::string& path) { return ShownName(path); }

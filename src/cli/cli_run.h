@@ -4,11 +4,14 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/file_result.h"
 #include "core/pit_records.h"
+
+struct CommandLine;
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
@@ -27,8 +30,15 @@ int RunVarnPit(const std::vector<std::string>& args, std::istream& in, std::ostr
 
 // Shared with the commands kept in files of their own.
 
-// Reads a PIT file, or standard input for "-".
-FileResult LoadInputTable(const std::string& path, std::istream& in, PitTable& table);
+// Reads a PIT file, the table inside a package (its one .pit member, or
+// `member`), or standard input for "-". `member` given for a PIT file is
+// refused, unless `member_if_package` (diff: it applies to the packages).
+// Reads --member, given once at most, into `member`. Returns the usage
+// error, or the empty text.
+std::string ReadMemberOption(const CommandLine& line, std::optional<std::string>& member);
+
+FileResult LoadInputTable(const std::string& path, const std::optional<std::string>& member,
+                          std::istream& in, PitTable& table, bool member_if_package = false);
 // "standard input" for "-", else the path.
 std::string InputName(const std::string& path);
 // Prints "varn_pit: NAME: REASON" as one line and returns kExitFailure.

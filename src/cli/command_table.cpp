@@ -19,6 +19,14 @@ const OptionInfo kOptions[] = {
      "               eMMC=30535680 (DEVICE a name or a device_type number)\n"},
     {"-o", "OUT", "-o needs a file name",
      "  -o OUT       the file to write; - writes to standard output (memmap, layout)\n"},
+    {"--images", "SOURCE", "--images needs a folder or a package",
+     "  --images SOURCE  check the partitions' images too: a folder or a package,\n"
+     "               given once per source\n"},
+    {"--pit", "FILE", "--pit needs a PIT file or a package",
+     "  --pit FILE   the table for images: a PIT file or a package (else the one .pit\n"
+     "               file or member among the sources)\n"},
+    {"--member", "NAME", "--member needs the path of a package member",
+     "  --member NAME  the .pit member of a package to read, as the archive names it\n"},
     {kHelp, "", "", "  --help       print this help; after a command, that command's help\n"},
     {kVersion, "", "", "  --version    print the program's name and version\n"},
 };
@@ -30,19 +38,19 @@ constexpr std::size_t kNameWidth = 6;
 
 const std::vector<CommandInfo>& Commands() {
     static const std::vector<CommandInfo> commands = {
-        {"header", "FILE.pit", {"print the header line of the table"}, {}},
+        {"header", "FILE.pit", {"print the header line of the table"}, {"--member"}},
         {"list",
          "FILE.pit [--hex] [--no-mb]",
          {"print the partition list, one row per line, cells parted by TAB"},
-         {"--hex", "--no-mb"}},
+         {"--hex", "--no-mb", "--member"}},
         {"text",
          "FILE.pit [--hex] [--no-mb] [--rows LIST]",
          {"print the text table of the rows (CR LF line ends)"},
-         {"--hex", "--no-mb", "--rows"}},
+         {"--hex", "--no-mb", "--rows", "--member"}},
         {"xml",
          "FILE.pit [--rows LIST]",
          {"print the XML document of the rows (CR LF line ends)"},
-         {"--rows"}},
+         {"--rows", "--member"}},
         {"import",
          "FILE.xml|FILE.json -o OUT.pit",
          {"read an XML document, or the JSON form, and write it as a PIT file"},
@@ -50,25 +58,30 @@ const std::vector<CommandInfo>& Commands() {
         {"memmap",
          "FILE.pit -o OUT.xlsx",
          {"write the memory map workbook (.xlsx added when OUT has no extension)"},
-         {"-o"}},
+         {"-o", "--member"}},
         {"diff",
          "A.pit B.pit [--json]",
          {"compare two tables (exit 0 the same, 3 they differ)"},
-         {"--json"}},
+         {"--json", "--member"}},
         {"check",
-         "FILE.pit [--json] [--capacity DEVICE=BLOCKS]...",
-         {"check the layout: overlaps, gaps, duplicates, names, codes",
-          "(exit 0 no error found, 3 an error found)"},
-         {"--json", "--capacity"}},
+         "FILE.pit [--json] [--capacity DEVICE=BLOCKS]... [--images SOURCE]...",
+         {"check the layout: overlaps, gaps, duplicates, names, codes; with --images,",
+          "the partitions' images too (exit 0 no error found, 3 an error found)"},
+         {"--json", "--capacity", "--images", "--member"}},
         {"json",
          "FILE.pit [--rows LIST]",
          {"print the table as one JSON object (import reads it back)"},
-         {"--rows"}},
+         {"--rows", "--member"}},
         {"layout",
          "FILE.pit -o MAP.svg",
          {"draw the layout map, one strip per device with its gaps and overlaps,",
           "as SVG (or as a PNG image when MAP ends in .png)"},
-         {"-o"}},
+         {"-o", "--member"}},
+        {"images",
+         "SOURCE... [--pit FILE] [--member NAME] [--json]",
+         {"each partition's image in folders and packages: where it is, what it",
+          "takes once written and whether it fits (exit 0 all fit, 3 an error found)"},
+         {"--pit", "--member", "--json"}},
     };
     return commands;
 }
@@ -80,7 +93,8 @@ std::string Padded(std::string_view text, std::size_t width) {
 }
 
 const std::string_view kFileNote =
-    "  FILE may be - for standard input. Options go anywhere after the command, as\n"
+    "  FILE may be - for standard input, or a package (tar, tar.gz, zip, .tar.md5)\n"
+    "  that holds one .pit member. Options go anywhere after the command, as\n"
     "  --opt VALUE or --opt=VALUE; -- ends the options.\n";
 
 }  // namespace

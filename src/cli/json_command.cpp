@@ -14,12 +14,16 @@ int RunJson(const CommandLine& line, std::istream& in, std::ostream& out, std::o
         ranges = ParseRowList(lists.front());
         if (!ranges) return UsageFailure(err, "bad row list " + QuoteWord(lists.front()));
     }
+    std::optional<std::string> member;
+    if (std::string error = ReadMemberOption(line, member); !error.empty()) {
+        return UsageFailure(err, error);
+    }
     if (line.operands.empty()) return UsageFailure(err, "no input file for json");
     if (line.operands.size() > 1) return UsageFailure(err, "more than one input file");
     const std::string& input = line.operands.front();
 
     PitTable table;
-    if (const FileResult loaded = LoadInputTable(input, in, table); !loaded) {
+    if (const FileResult loaded = LoadInputTable(input, member, in, table); !loaded) {
         return FailWith(err, InputName(input), loaded.reason);
     }
     std::vector<std::size_t> rows;

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <cstdlib>
+#include <optional>
 
 #include "cli/cli_run.h"
 #include "cli/shell_quote.h"
@@ -14,6 +15,7 @@ constexpr int kPictureWidth = 1200;  // pixels
 struct LayoutOptions {
     std::string input;
     std::string output;
+    std::optional<std::string> member;  // --member: the package member to read
 };
 
 // Returns the usage error, or the empty text when the arguments are good.
@@ -21,6 +23,7 @@ std::string ParseLayoutArgs(const CommandLine& line, LayoutOptions& options) {
     const std::vector<std::string> outputs = line.Values("-o");
     if (outputs.size() > 1) return "-o given twice";
     if (!outputs.empty() && outputs.front().empty()) return "-o needs a file name";
+    if (std::string error = ReadMemberOption(line, options.member); !error.empty()) return error;
     if (line.operands.empty()) return "no input file for layout";
     if (line.operands.size() > 1) return "more than one input file";
     options.input = line.operands.front();
@@ -40,7 +43,8 @@ int RunLayout(const CommandLine& line, std::istream& in, std::ostream& out, std:
         return UsageFailure(err, error);
     }
     PitTable table;
-    if (const FileResult loaded = LoadInputTable(options.input, in, table); !loaded) {
+    if (const FileResult loaded = LoadInputTable(options.input, options.member, in, table);
+        !loaded) {
         return FailWith(err, InputName(options.input), loaded.reason);
     }
     // Drawing needs a GUI application but never a display; Qt's own notes

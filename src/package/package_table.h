@@ -32,6 +32,17 @@ PackageTableResult ReadPackageTable(const std::string& path,
                                     const std::optional<std::string>& member,
                                     const TableReader& read);
 
+// Reads the table of a PIT file or of a package at `path` with `read`. A
+// file that starts with the PIT magic is a PIT file; another is tried as a
+// package, and read as a PIT file when it is none (the PIT reader then says
+// what is wrong with it). `member` chooses among a package's .pit members.
+// `place`, when given, gets "PACKAGE:MEMBER" for a table read from a package.
+// A `member` given for a file that is no package is refused, unless
+// `member_if_package` (a command that reads several files).
+FileResult ReadTableFile(const std::string& path, const std::optional<std::string>& member,
+                         const TableReader& read, std::string* place = nullptr,
+                         bool member_if_package = false);
+
 // Reads the table that `sources` (folders and packages) hold: the one file
 // or member among them whose name ends in ".pit". None, or more than one,
 // is a failure that names them.

@@ -224,7 +224,7 @@ TEST(VarnPit, HelpAndVersion) {
     EXPECT_EQ(help.out.substr(0, 34), "Usage:\n  varn_pit header FILE.pit\n");
     EXPECT_EQ(help.err, "");
     for (const char* command :
-         {"  varn_pit check  FILE.pit [--json] [--capacity DEVICE=BLOCKS]...\n",
+         {"  varn_pit check  FILE.pit [--json] [--capacity DEVICE=BLOCKS]... [--images SOURCE]...\n",
           "  varn_pit json   FILE.pit [--rows LIST]\n"}) {
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
     }

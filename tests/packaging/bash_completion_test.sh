@@ -53,6 +53,10 @@ expect varn_pit import doc.xml -o "" => "sub folder|table.pit|two words.pit"
 expect varn_pit memmap table.pit -o "" => "map.xlsx|sub folder"
 expect varn_pit text --rows "" => ""
 expect varn_pit nosuchcommand "" => ""
+# Sources of images are folders and packages of any name.
+expect varn_pit images -- => "--json|--member|--pit"
+expect varn_pit images "" => "doc.xml|map.xlsx|notes.txt|sub folder|table.pit|two words.pit"
+expect varn_pit check table.pit --i => "--images"
 
 if ((failures > 0)); then
     echo "$failures completion case(s) failed"
