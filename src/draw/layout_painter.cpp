@@ -276,6 +276,12 @@ void PaintLayoutScene(QPainter& painter, const LayoutScene& scene, const PitTabl
         painter.drawText(QRectF(m.margin, m.margin, scene.width - 2 * m.margin, m.caption_height),
                          Qt::AlignLeft | Qt::AlignVCenter, ToQString(scene.empty_text));
     }
+    if (!scene.more_text.empty()) {
+        painter.setPen(palette.color(QPalette::WindowText));
+        painter.drawText(
+            QRectF(m.margin, scene.more_y, scene.width - 2 * m.margin, m.caption_height),
+            Qt::AlignLeft | Qt::AlignVCenter, ToQString(scene.more_text));
+    }
     // Only what the painter's clip shows is drawn (a widget repainting the
     // block under the pointer).
     std::optional<QRectF> clip;

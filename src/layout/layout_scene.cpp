@@ -380,9 +380,21 @@ LayoutScene BuildLayoutScene(const PitTable& table, const MapMetrics& metrics,
         scene.empty_text = u"no partitions";
         y += metrics.caption_height;
     }
+    std::size_t more_devices = 0, more_partitions = 0;
     for (const auto& [device, rows] : devices) {
+        if (scene.strips.size() == metrics.max_strips) {
+            ++more_devices;
+            more_partitions += rows.ranged.size() + rows.zero.size();
+            continue;
+        }
         scene.strips.push_back(BuildStrip(table, device, rows, findings, metrics, y));
         y += scene.strips.back().rect.height + metrics.strip_gap;
+    }
+    if (more_devices > 0) {
+        scene.more_text = Counted(more_devices, u"more device", u"more devices") + u" with " +
+                          Counted(more_partitions, u"partition", u"partitions") + u", not drawn";
+        scene.more_y = y;
+        y += metrics.caption_height + metrics.strip_gap;
     }
     if (!scene.strips.empty()) y -= metrics.strip_gap;
     scene.height = y + metrics.margin;

@@ -24,17 +24,18 @@
 // Sizes that shape the scene. Text heights come from the font the scene is
 // drawn with.
 struct MapMetrics {
-    double width = 960;          // the whole scene
-    double margin = 8;           // around the strips
-    double caption_height = 18;  // one line of text above each strip
-    double note_height = 16;     // each line of text below a strip
-    double lane_height = 30;     // one lane of blocks
-    double lane_gap = 3;         // between lanes
-    double strip_gap = 10;       // between strips
-    double min_block = 8;        // the narrowest a range of a partition is drawn
-    double min_gap = 4;          // the narrowest a gap is drawn
-    std::size_t max_lanes = 6;   // more overlapping partitions share the last lane
-    std::size_t max_notes = 4;   // overlap lines listed below a strip; the rest are counted
+    double width = 960;           // the whole scene
+    double margin = 8;            // around the strips
+    double caption_height = 18;   // one line of text above each strip
+    double note_height = 16;      // each line of text below a strip
+    double lane_height = 30;      // one lane of blocks
+    double lane_gap = 3;          // between lanes
+    double strip_gap = 10;        // between strips
+    double min_block = 8;         // the narrowest a range of a partition is drawn
+    double min_gap = 4;           // the narrowest a gap is drawn
+    std::size_t max_lanes = 6;    // more overlapping partitions share the last lane
+    std::size_t max_notes = 4;    // overlap lines listed below a strip; the rest are counted
+    std::size_t max_strips = 16;  // devices drawn; the rest are summed in one line
 };
 
 struct MapRect {
@@ -93,11 +94,16 @@ struct LayoutScene {
     double height = 0;
     std::vector<MapStrip> strips;  // by device_type, ascending
     std::u16string empty_text;     // "no partitions" when there is no strip, else empty
+    // "12 more devices with 40 partitions, not drawn" below the last strip
+    // when the table has more devices than the scene draws, else empty.
+    std::u16string more_text;
+    double more_y = 0;  // the top of that line
 };
 
-// The scene of `table`'s rows. Below each strip, the error findings of the
-// layout check (`findings`, as CheckLayout gives them for the table) whose
-// first row is on its device: overlaps, ranges past the end, duplicate ids.
+// The scene of `table`'s rows, at most `metrics.max_strips` devices (the
+// lowest device types), so that its height stays bounded. Below each strip, the error findings of
+// the layout check (`findings`, as CheckLayout gives them for the table) whose first row is on its
+// device: overlaps, ranges past the end, duplicate ids.
 LayoutScene BuildLayoutScene(const PitTable& table, const MapMetrics& metrics,
                              std::span<const Finding> findings);
 

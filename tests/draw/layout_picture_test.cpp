@@ -190,6 +190,19 @@ TEST(LayoutPicture, SvgOfHostileTextsIsWellFormed) {
     }
 }
 
+// 10,000 device types: the picture draws the first ones and sums the rest,
+// instead of a picture half a million pixels high.
+TEST(LayoutPicture, ThousandsOfDevicesGiveAPictureOfBoundedHeight) {
+    std::vector<PitItem> rows;
+    for (uint32_t d = 0; d < 10000; ++d) rows.push_back(Entry("P", d, 0, 100, d));
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(
+        LayoutPictureBytes(TableOf(rows), PictureFormat::Png, kWidth, "many"), "PNG"));
+    EXPECT_LT(image.height(), 2000);
+    const QByteArray svg = LayoutPictureBytes(TableOf(rows), PictureFormat::Svg, kWidth, "many");
+    EXPECT_TRUE(svg.contains("9984 more devices with 9984 partitions, not drawn"));
+}
+
 bool HaveRsvgConvert() { return std::system("command -v rsvg-convert >/dev/null 2>&1") == 0; }
 
 TEST(LayoutPicture, SvgReadByRsvgConvert) {

@@ -215,4 +215,37 @@ TEST(LayoutScene, EmptyTableAndOnlyZeroLengthRows) {
     EXPECT_EQ(strip.caption, u"eMMC: 1 partition");
 }
 
+// A table of thousands of device types draws the first devices and sums the
+// rest in one line, so the scene's height (and a picture of it) stays bounded.
+TEST(LayoutScene, DevicesPastTheLimitAreSummedInOneLine) {
+    const struct {
+        uint32_t devices;
+        std::size_t strips;
+        std::u16string more;
+    } cases[] = {
+        {16, 16, u""},
+        {17, 16, u"1 more device with 2 partitions, not drawn"},
+        {10000, 16, u"9984 more devices with 19968 partitions, not drawn"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.devices);
+        std::vector<PitItem> rows;
+        for (uint32_t d = 0; d < c.devices; ++d) {
+            rows.push_back(Entry("P", 2 * d, 0, 100, d));
+            rows.push_back(Entry("Z", 2 * d + 1, 50, 0, d));
+        }
+        const LayoutScene scene = Scene(TableOf(rows), Metrics());
+        ASSERT_EQ(scene.strips.size(), c.strips);
+        EXPECT_EQ(scene.strips.back().device_type, 15u);
+        EXPECT_EQ(scene.more_text, c.more);
+        const double last = scene.strips.back().rect.y + scene.strips.back().rect.height;
+        if (c.more.empty()) {
+            EXPECT_DOUBLE_EQ(scene.height, last + 8);
+        } else {
+            EXPECT_DOUBLE_EQ(scene.more_y, last + 10);
+            EXPECT_DOUBLE_EQ(scene.height, scene.more_y + 18 + 8);
+        }
+    }
+}
+
 }  // namespace
