@@ -105,7 +105,8 @@ void AtomicFile::Discard() {
     if (m_fd >= 0) close(m_fd);
     m_fd = -1;
     m_fd_path.clear();
-    if (!m_temp_name.empty()) unlinkat(m_dir_fd, m_temp_name.c_str(), 0);
+    // Removing the discarded file is all that is left to try.
+    if (!m_temp_name.empty()) (void)unlinkat(m_dir_fd, m_temp_name.c_str(), 0);
     m_temp_name.clear();
     ReleaseTempFile(m_guard);
     m_guard = -1;
@@ -285,7 +286,9 @@ FileResult AtomicFile::Commit() {
         // The rename itself reaches the disk with the folder.
         const int folder = openat(m_dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder >= 0) {
-            fsync(folder);
+            // The file's content is on disk already; a folder that cannot be
+            // flushed still holds the new name once the system writes it.
+            (void)fsync(folder);
             close(folder);
         }
     }

@@ -61,10 +61,10 @@ void PrivateFolder::Remove() {
             // left is removed here.
             while (const dirent* entry = readdir(dir)) {
                 if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                    unlinkat(dirfd(dir), entry->d_name, 0);
+                    (void)unlinkat(dirfd(dir), entry->d_name, 0);  // what it can
             }
             closedir(dir);
-            unlinkat(m_parent_fd, m_name.c_str(), AT_REMOVEDIR);
+            (void)unlinkat(m_parent_fd, m_name.c_str(), AT_REMOVEDIR);
         } else if (fd >= 0) {
             close(fd);
         }

@@ -49,11 +49,11 @@ void RemoveFolder(int dir_fd, const char* name) {
             for (long at = 0; at < n;) {
                 const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
                 if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                    unlinkat(fd, entry->d_name, 0);
+                    (void)unlinkat(fd, entry->d_name, 0);  // what it can
                 at += entry->d_reclen;
             }
         }
-        unlinkat(dir_fd, name, AT_REMOVEDIR);
+        (void)unlinkat(dir_fd, name, AT_REMOVEDIR);
     }
     close(fd);
 }
@@ -65,7 +65,7 @@ void RemoveGuardedFiles(int signal_number) {
             if (folders) {
                 RemoveFolder(slot.dir_fd, slot.name);
             } else {
-                unlinkat(slot.dir_fd, slot.name, 0);
+                (void)unlinkat(slot.dir_fd, slot.name, 0);
             }
         }
     }
