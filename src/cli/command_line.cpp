@@ -97,7 +97,7 @@ std::vector<Token> Tokens(const std::vector<std::string>& args) {
             getopt_long(argc, argv.data(), short_options.c_str(), long_options.data(), nullptr);
         if (found == -1) break;
         if (found == 1) {
-            tokens.push_back({Token::Kind::Operand, "", optarg});
+            tokens.push_back({Token::Kind::Operand, "", optarg != nullptr ? optarg : ""});
         } else if (found == '?') {
             tokens.push_back(RefusedOption(storage[static_cast<std::size_t>(optind - 1)], optopt));
         } else if (found == ':') {
