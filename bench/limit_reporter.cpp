@@ -1,5 +1,7 @@
 #include "limit_reporter.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
@@ -138,6 +140,10 @@ void LimitReporter::Finalize() {
                 !Median(limit.baseline + "/" + arg, base_cpu, base_real))
                 continue;
             print_header();
+            if (limit.on_manual_time) {
+                std::swap(cpu, real);  // the manual time is the figure; the CPU time is ours
+                std::swap(base_cpu, base_real);
+            }
             const double ratio = cpu / base_cpu;
             if (limit.max_ratio <= 0) {
                 std::snprintf(line, sizeof line,

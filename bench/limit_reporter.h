@@ -20,6 +20,9 @@ struct RatioLimit {
     std::string measured;  // benchmark family name (without the argument)
     std::string baseline;  // family name of the baseline, run with the same argument
     double max_ratio;      // the target: measured / baseline at most this; 0: no target
+    // Judged on the benchmarks' manual time instead of this process's CPU
+    // time: for work done elsewhere, such as the CPU time of a child process.
+    bool on_manual_time = false;
 };
 
 struct ScaleLimit {

@@ -1,12 +1,11 @@
 #include "layout_command.h"
 
-#include <QGuiApplication>
-#include <cstdlib>
 #include <optional>
 
 #include "cli/cli_run.h"
+#include "cli/layout_module_loader.h"
 #include "cli/shell_quote.h"
-#include "draw/layout_picture.h"
+#include "draw/layout_module.h"
 
 namespace {
 
@@ -47,24 +46,20 @@ int RunLayout(const CommandLine& line, std::istream& in, std::ostream& out, std:
         !loaded) {
         return FailWith(err, InputName(options.input), loaded.reason);
     }
-    // Drawing needs a GUI application but never a display; Qt's own notes
-    // about the environment are not the user's concern.
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    int argc = 1;
-    char program[] = "varn_pit";
-    char* argv[] = {program, nullptr};
-    const QGuiApplication application(argc, argv);
+    // The drawing (and Qt with it) is loaded only now, once the arguments
+    // and the table are good.
+    const LayoutModuleLoad drawing = OpenLayoutModule();
+    if (drawing.module == nullptr) return FailWith(err, "layout", drawing.reason);
     const std::string title = "Layout of " + InputName(options.input);
     if (options.output == "-") {  // standard output: SVG, the text form
-        const QByteArray bytes =
-            LayoutPictureBytes(table, PictureFormat::Svg, kPictureWidth, title);
-        if (bytes.isEmpty()) {
+        const std::string bytes =
+            drawing.module->picture_bytes(table, PictureFormat::Svg, kPictureWidth, title);
+        if (bytes.empty()) {
             return FailWith(err, "standard output", "the picture could not be drawn");
         }
-        return WriteOutput(out, err, bytes.toStdString());
+        return WriteOutput(out, err, bytes);
     }
-    const FileResult written = WriteLayoutPicture(
+    const FileResult written = drawing.module->write_picture(
         table, options.output, *PictureFormatOf(options.output), kPictureWidth, title);
     if (!written) return FailWith(err, QuoteName(options.output), written.reason);
     return kExitOk;

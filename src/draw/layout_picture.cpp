@@ -7,7 +7,6 @@
 #include <QRegularExpression>
 #include <QSvgGenerator>
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "core/atomic_file.h"
@@ -15,13 +14,6 @@
 #include "layout/layout_check.h"
 
 namespace {
-
-bool EndsWith(const std::string& text, const std::string& suffix) {
-    if (text.size() < suffix.size()) return false;
-    return std::equal(suffix.rbegin(), suffix.rend(), text.rbegin(), [](char s, char t) {
-        return std::tolower(static_cast<unsigned char>(t)) == s;
-    });
-}
 
 // The generator gives the drawing's size in millimetres, which renderers
 // round up to one pixel more than drawn; the size in pixels is exact.
@@ -59,12 +51,6 @@ void SetTitle(QByteArray& svg, const std::string& title) {
 }
 
 }  // namespace
-
-std::optional<PictureFormat> PictureFormatOf(const std::string& path) {
-    if (EndsWith(path, ".svg")) return PictureFormat::Svg;
-    if (EndsWith(path, ".png")) return PictureFormat::Png;
-    return std::nullopt;
-}
 
 QByteArray LayoutPictureBytes(const PitTable& table, PictureFormat format, int width,
                               const std::string& title) {

@@ -9,11 +9,7 @@
 
 #include "core/file_result.h"
 #include "core/pit_records.h"
-
-enum class PictureFormat { Svg, Png };
-
-// The format that the name's extension asks for (.svg or .png, any case).
-std::optional<PictureFormat> PictureFormatOf(const std::string& path);
+#include "draw/picture_format.h"
 
 // The picture's bytes: the map of `table` `width` pixels wide in the
 // application's font and palette. `title` names the drawing (SVG only).
