@@ -31,6 +31,8 @@ mapfile -t files < <(dpkg -L "$package" | while read -r f; do [ -f "$f" ] && ech
 [ "$(/usr/bin/varn_pit_viewer --version)" = "varn_pit_viewer $version" ] ||
   fail "varn_pit_viewer --version"
 /usr/bin/varn_pit header samples/sample.pit >/dev/null || fail "varn_pit header"
+# layout opens the installed drawing module.
+/usr/bin/varn_pit layout samples/sample.pit -o - | grep -q "<svg" || fail "varn_pit layout"
 
 # The window starts with a file named on its command line (it runs until
 # stopped), and an installed copy keeps its settings in the user's folder.
