@@ -5,14 +5,13 @@
 
 #include "core/code_names.h"
 #include "core/text_codec.h"
+#include "render/partition_json.h"
 
 namespace {
 
 using json = nlohmann::ordered_json;  // keys in the order written
 
-constexpr double kBlocksPerMb = 2048.0;  // blocks of 512 bytes
-
-double Megabytes(uint32_t blocks) { return static_cast<double>(blocks) / kBlocksPerMb; }
+constexpr double kBlocksPerMb = 2048.0;  // blocks of 512 bytes, for a signed change
 
 // Bytes taken as ISO-8859-1 (byte b is U+00bb), in UTF-8.
 std::string Latin1ToUtf8(const std::string& bytes) {
@@ -61,7 +60,7 @@ std::u16string CodeName(PitField field, uint32_t code) {
 
 std::string BlocksText(uint32_t blocks) {
     char text[64];
-    std::snprintf(text, sizeof text, "%u (%.2f MB)", blocks, Megabytes(blocks));
+    std::snprintf(text, sizeof text, "%u (%.2f MB)", blocks, BlocksToMegabytes(blocks));
     return text;
 }
 
@@ -128,39 +127,13 @@ json ChangeJson(const FieldChange& change) {
     entry["a"] = change.a;
     entry["b"] = change.b;
     if (KindOf(change.field) == FieldKind::Blocks) {
-        entry["a_mb"] = Megabytes(change.a);
-        entry["b_mb"] = Megabytes(change.b);
+        entry["a_mb"] = BlocksToMegabytes(change.a);
+        entry["b_mb"] = BlocksToMegabytes(change.b);
     } else if (KindOf(change.field) == FieldKind::Code) {
         entry["a_name"] = ToUtf8(CodeName(change.field, change.a));
         entry["b_name"] = ToUtf8(CodeName(change.field, change.b));
     }
     return entry;
-}
-
-json EntryJson(const PitItem& item, std::size_t row) {
-    return {
-        {"row", row},
-        {"name", Latin1ToUtf8(NameBytes(item.partname))},
-        {"image_type", item.image_type},
-        {"device_type", item.device_type},
-        {"partition_id", item.partition_id},
-        {"part_type", item.part_type},
-        {"fs_type", item.fs_type},
-        {"offset", item.offset},
-        {"blklen", item.blklen},
-        {"blksize", item.blksize},
-        {"filesize", item.filesize},
-        {"partname", Latin1ToUtf8(NameBytes(item.partname))},
-        {"partfile", Latin1ToUtf8(NameBytes(item.partfile))},
-        {"deltaname", Latin1ToUtf8(NameBytes(item.deltaname))},
-        {"offset_mb", Megabytes(item.offset)},
-        {"blklen_mb", Megabytes(item.blklen)},
-        {"names",
-         {{"image_type", ToUtf8(GetImageTypeName(item.image_type))},
-          {"device_type", ToUtf8(GetDevTypeName(item.device_type))},
-          {"part_type", ToUtf8(GetPartTypeName(item.part_type))},
-          {"fs_type", ToUtf8(GetFsTypeName(item.fs_type))}}},
-    };
 }
 
 }  // namespace
@@ -210,7 +183,8 @@ std::string DiffReportJson(const TableDiff& diff, const PitTable& a, const PitTa
                                      {"fields", std::move(fields)}});
     }
     for (const std::size_t row : diff.removed)
-        report["removed"].push_back(EntryJson(a.Row(row), row));
-    for (const std::size_t row : diff.added) report["added"].push_back(EntryJson(b.Row(row), row));
+        report["removed"].push_back(PartitionJson(a.Row(row), row, PartitionJsonForm::Report));
+    for (const std::size_t row : diff.added)
+        report["added"].push_back(PartitionJson(b.Row(row), row, PartitionJsonForm::Report));
     return report.dump() + "\n";
 }

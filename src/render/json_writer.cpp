@@ -2,9 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/code_names.h"
 #include "core/text_codec.h"
-#include "core/text_fields.h"
+#include "render/partition_json.h"
 
 namespace {
 
@@ -20,35 +19,12 @@ std::string ShortText(const ShortField& field) {
     return ToUtf8(text);
 }
 
-std::string NameText(const NameField& field) { return ToUtf8(NameFieldToText(field)); }
-
 Json HeaderJson(const PitHdr& header) {
     return Json{{"magic", header.magic},
                 {"count", header.count},
                 {"ap_vendor", ShortText(header.ap_vendor)},
                 {"project_name", ShortText(header.project_name)},
                 {"opt", header.opt}};
-}
-
-Json PartitionJson(const PitItem& item, std::size_t row) {
-    return Json{{"row", row},
-                {"image_type", item.image_type},
-                {"device_type", item.device_type},
-                {"partition_id", item.partition_id},
-                {"part_type", item.part_type},
-                {"fs_type", item.fs_type},
-                {"offset", item.offset},
-                {"blklen", item.blklen},
-                {"blksize", item.blksize},
-                {"filesize", item.filesize},
-                {"partname", NameText(item.partname)},
-                {"partfile", NameText(item.partfile)},
-                {"deltaname", NameText(item.deltaname)},
-                {"names",
-                 {{"image_type", ToUtf8(GetImageTypeName(item.image_type))},
-                  {"device_type", ToUtf8(GetDevTypeName(item.device_type))},
-                  {"part_type", ToUtf8(GetPartTypeName(item.part_type))},
-                  {"fs_type", ToUtf8(GetFsTypeName(item.fs_type))}}}};
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "layout/table_diff.h"
+#include "render/json_writer.h"
 #include "small_tables.h"
 
 namespace {
@@ -137,3 +139,27 @@ TEST(DiffReport, UnnamedPartitionsAreNamedByTheirId) {
 }
 
 }  // namespace
+
+// A partition the report lists as added is the partition the JSON form of
+// the table writes, with the report's own keys added: one writer of a
+// partition, whatever the bytes of its names.
+TEST(DiffReport, EntriesArePartitionsOfTheJsonForm) {
+    std::vector<PitItem> rows = BaseRows();
+    PitItem odd = Entry("B\xE9T\x01", 9, 0x9822, 0x20, fixtures::kSpi);
+    odd.partfile = fixtures::Name("file\xFF.img");
+    odd.image_type = 7;
+    rows.push_back(odd);
+    const PitTable a = TableOf(BaseRows());
+    const PitTable b = TableOf(rows);
+    const Json report = Json::parse(DiffReportJson(CompareTables(a, b), a, b));
+    ASSERT_EQ(report["added"].size(), 1u);
+    Json entry = report["added"][0];
+    EXPECT_EQ(entry["name"], entry["partname"]);
+    EXPECT_EQ(entry["offset_mb"], 0x9822 / 2048.0);
+    EXPECT_EQ(entry["blklen_mb"], 0x20 / 2048.0);
+    for (const char* extra : {"name", "offset_mb", "blklen_mb"}) entry.erase(extra);
+
+    const std::string form = MakeJsonDocument(b, {3});
+    const std::size_t line = form.find("\n{") + 1;
+    EXPECT_EQ(entry.dump(), form.substr(line, form.find('\n', line) - line));
+}
