@@ -14,6 +14,7 @@ PACKAGES=(
   nlohmann-json3-dev qt6-svg-dev librsvg2-bin
   help2man desktop-file-utils appstream shared-mime-info dpkg-dev file
   libarchive-dev liblz4-dev nettle-dev android-sdk-libsparse-utils lz4
+  libzip-dev
 )
 BUILD_DIR=${BUILD_DIR:-build}
 

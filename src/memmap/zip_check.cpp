@@ -2,110 +2,123 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
 
-constexpr uint32_t kEndRecord = 0x06054b50;
-constexpr uint32_t kCentralHeader = 0x02014b50;
-constexpr uint32_t kLocalHeader = 0x04034b50;
-constexpr std::size_t kEndRecordSize = 22;
-constexpr std::size_t kCentralHeaderSize = 46;
-constexpr std::size_t kLocalHeaderSize = 30;
-constexpr std::size_t kMaxComment = 0xFFFF;
+constexpr off_t kEndRecordSize = 22;  // the smallest zip file
 constexpr std::size_t kChunk = 1 << 16;
 constexpr std::size_t kKeptEnds = 256;  // bytes kept of each member's start and end
-
-uint32_t Le(const uint8_t* at, int size) {
-    uint32_t v = 0;
-    for (int i = size - 1; i >= 0; --i) v = (v << 8) | at[i];
-    return v;
-}
 
 FileResult Broken(const std::string& what) {
     return FileResult::Failure("the written workbook does not read back: " + what);
 }
 
-// Reads exactly `size` bytes at `offset`; false at the file's end or an error.
-bool ReadAt(int fd, uint64_t offset, uint8_t* out, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = pread(fd, out + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
+// The file as a libzip source read with pread, so the descriptor's offset
+// stays where the caller left it.
+struct DescriptorSource {
+    int fd;
+    uint64_t size;
+    uint64_t offset = 0;
+    zip_error_t error{};
+};
+
+zip_int64_t ReadSource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    auto& source = *static_cast<DescriptorSource*>(state);
+    switch (command) {
+        case ZIP_SOURCE_OPEN:
+            source.offset = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const std::size_t wanted = static_cast<std::size_t>(
+                std::min<uint64_t>(length, source.size - std::min(source.offset, source.size)));
+            std::size_t done = 0;
+            while (done < wanted) {
+                const ssize_t n = pread(source.fd, static_cast<char*>(data) + done, wanted - done,
+                                        static_cast<off_t>(source.offset + done));
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) {
+                    zip_error_set(&source.error, ZIP_ER_READ, errno);
+                    return -1;
+                }
+                if (n == 0) break;
+                done += static_cast<std::size_t>(n);
+            }
+            source.offset += done;
+            return static_cast<zip_int64_t>(done);
+        }
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->size = source.size;
+            st->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&source.error, data, length);
+        case ZIP_SOURCE_SEEK: {
+            const zip_int64_t to = zip_source_seek_compute_offset(source.offset, source.size, data,
+                                                                  length, &source.error);
+            if (to < 0) return -1;
+            source.offset = static_cast<uint64_t>(to);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL:
+            return static_cast<zip_int64_t>(source.offset);
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(
+                ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                ZIP_SOURCE_ERROR, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, -1);
+        default:
+            zip_error_set(&source.error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
     }
-    return true;
 }
+
+std::string ZipErrorText(zip_error_t* error) { return zip_error_strerror(error); }
 
 // What a member's data gave when read back.
 struct MemberData {
-    uint32_t crc = 0;
     uint64_t size = 0;
     std::string head;  // the first bytes
     std::string tail;  // the last bytes
 };
 
-void Keep(MemberData& data, const uint8_t* bytes, std::size_t size) {
-    data.crc = static_cast<uint32_t>(crc32(data.crc, bytes, static_cast<uInt>(size)));
+void Keep(MemberData& data, const char* bytes, std::size_t size) {
     data.size += size;
-    const auto* text = reinterpret_cast<const char*>(bytes);
     if (data.head.size() < kKeptEnds) {
-        data.head.append(text, std::min(size, kKeptEnds - data.head.size()));
+        data.head.append(bytes, std::min(size, kKeptEnds - data.head.size()));
     }
-    data.tail.append(text, size);
+    data.tail.append(bytes, size);
     if (data.tail.size() > kKeptEnds) data.tail.erase(0, data.tail.size() - kKeptEnds);
 }
 
-// Reads `packed` bytes at `offset` as stored (method 0) or deflated (8).
-bool ReadMember(int fd, uint64_t offset, uint64_t packed, uint32_t method, MemberData& data) {
-    std::vector<uint8_t> in(kChunk);
-    if (method == 0) {
-        for (uint64_t done = 0; done < packed;) {
-            const std::size_t n =
-                static_cast<std::size_t>(std::min<uint64_t>(kChunk, packed - done));
-            if (!ReadAt(fd, offset + done, in.data(), n)) return false;
-            Keep(data, in.data(), n);
-            done += n;
-        }
-        return true;
-    }
-    if (method != 8) return false;
-    std::vector<uint8_t> out(kChunk);
-    z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
-    uint64_t fed = 0;
-    bool whole = false;
+// Reads member `index` whole; libzip inflates it and checks its CRC at the end.
+bool ReadMember(zip_t* archive, zip_uint64_t index, MemberData& data) {
+    zip_file_t* file = zip_fopen_index(archive, index, 0);
+    if (file == nullptr) return false;
+    std::vector<char> buffer(kChunk);
+    bool whole = true;
     while (true) {
-        if (z.avail_in == 0 && fed < packed) {
-            const std::size_t n =
-                static_cast<std::size_t>(std::min<uint64_t>(kChunk, packed - fed));
-            if (!ReadAt(fd, offset + fed, in.data(), n)) break;
-            fed += n;
-            z.next_in = in.data();
-            z.avail_in = static_cast<uInt>(n);
-        }
-        z.next_out = out.data();
-        z.avail_out = static_cast<uInt>(out.size());
-        const int status = inflate(&z, Z_NO_FLUSH);
-        Keep(data, out.data(), out.size() - z.avail_out);
-        if (status == Z_STREAM_END) {
-            // The stream ends exactly where the stored data does.
-            whole = fed == packed && z.avail_in == 0;
+        const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
+        if (n < 0) {
+            whole = false;
             break;
         }
-        if (status != Z_OK && status != Z_BUF_ERROR) break;
-        // All input used and room left over, yet no end: the data was cut.
-        if (z.avail_in == 0 && fed == packed && z.avail_out != 0) break;
+        if (n == 0) break;
+        Keep(data, buffer.data(), static_cast<std::size_t>(n));
     }
-    inflateEnd(&z);
+    zip_fclose(file);
     return whole;
 }
 
@@ -148,82 +161,46 @@ bool IsXmlPart(std::string_view name) { return EndsWith(name, ".xml") || EndsWit
 FileResult CheckZipFile(int fd) {
     struct stat st {};
     if (fstat(fd, &st) != 0) return FileResult::FromErrno(errno);
-    const auto file_size = static_cast<uint64_t>(st.st_size);
-    if (file_size < kEndRecordSize) return Broken("no zip end record");
+    // libzip takes an empty file for an empty archive; a workbook is never one.
+    if (st.st_size < kEndRecordSize) return Broken("no zip end record");
+    DescriptorSource state{fd, static_cast<uint64_t>(st.st_size)};
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_function_create(&ReadSource, &state, &error);
+    if (source == nullptr) {
+        const std::string why = ZipErrorText(&error);
+        zip_error_fini(&error);
+        return Broken(why);
+    }
+    // Stricter checks than a reader needs: every local header agrees with
+    // the central directory, and the directory is where the end record says.
+    zip_t* opened = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (opened == nullptr) {
+        zip_source_free(source);
+        const std::string why = ZipErrorText(&error);
+        zip_error_fini(&error);
+        return Broken(why);
+    }
+    zip_error_fini(&error);
+    const std::unique_ptr<zip_t, void (*)(zip_t*)> archive(opened, zip_discard);
 
-    // The end record: the last one whose comment reaches the file's end.
-    const std::size_t tail_size =
-        static_cast<std::size_t>(std::min<uint64_t>(file_size, kEndRecordSize + kMaxComment));
-    std::vector<uint8_t> tail(tail_size);
-    if (!ReadAt(fd, file_size - tail_size, tail.data(), tail_size)) {
-        return Broken("the file cannot be read");
-    }
-    std::size_t end = tail_size - kEndRecordSize;
-    while (Le(&tail[end], 4) != kEndRecord ||
-           end + kEndRecordSize + Le(&tail[end + 20], 2) != tail_size) {
-        if (end == 0) return Broken("no zip end record");
-        --end;
-    }
-    const uint8_t* record = &tail[end];
-    const uint64_t end_offset = file_size - tail_size + end;
-    const uint32_t entries = Le(record + 10, 2);
-    const uint64_t directory_size = Le(record + 12, 4);
-    const uint64_t directory_offset = Le(record + 16, 4);
-    if (Le(record + 4, 2) != 0 || Le(record + 6, 2) != 0 || Le(record + 8, 2) != entries ||
-        directory_offset + directory_size != end_offset) {
-        return Broken("the zip directory is not where its end record says");
-    }
-
-    std::vector<uint8_t> directory(static_cast<std::size_t>(directory_size));
-    if (!ReadAt(fd, directory_offset, directory.data(), directory.size())) {
-        return Broken("the zip directory cannot be read");
-    }
-    std::size_t at = 0;
-    for (uint32_t i = 0; i < entries; ++i) {
-        if (at + kCentralHeaderSize > directory.size() || Le(&directory[at], 4) != kCentralHeader) {
-            return Broken("the zip directory is cut short");
+    const zip_int64_t entries = zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        zip_stat_t member;
+        if (zip_stat_index(archive.get(), index, 0, &member) != 0 ||
+            (member.valid & (ZIP_STAT_NAME | ZIP_STAT_SIZE)) != (ZIP_STAT_NAME | ZIP_STAT_SIZE)) {
+            return Broken("the zip directory cannot be read");
         }
-        const uint8_t* h = &directory[at];
-        const uint32_t method = Le(h + 10, 2);
-        const uint32_t crc = Le(h + 16, 4);
-        const uint64_t packed = Le(h + 20, 4);
-        const uint64_t plain = Le(h + 24, 4);
-        const std::size_t name_size = Le(h + 28, 2);
-        const std::size_t extra_size = Le(h + 30, 2);
-        const std::size_t comment_size = Le(h + 32, 2);
-        const uint64_t local = Le(h + 42, 4);
-        const std::size_t next = at + kCentralHeaderSize + name_size + extra_size + comment_size;
-        if (next > directory.size()) return Broken("the zip directory is cut short");
-        const std::string name(reinterpret_cast<const char*>(h + kCentralHeaderSize), name_size);
-
-        // The local header says what the directory says: readers that
-        // stream the file go by it.
-        std::vector<uint8_t> local_header(kLocalHeaderSize + name_size);
-        if (local + local_header.size() > directory_offset ||
-            !ReadAt(fd, local, local_header.data(), local_header.size()) ||
-            Le(&local_header[0], 4) != kLocalHeader || Le(&local_header[26], 2) != name_size ||
-            name.compare(0, name_size, reinterpret_cast<const char*>(&local_header[30]),
-                         name_size) != 0) {
-            return Broken(name + " has no local header");
-        }
-        const bool sizes_follow_data = (Le(&local_header[6], 2) & 0x8) != 0;
-        if (Le(&local_header[8], 2) != method ||
-            (!sizes_follow_data &&
-             (Le(&local_header[14], 4) != crc || Le(&local_header[18], 4) != packed ||
-              Le(&local_header[22], 4) != plain))) {
-            return Broken(name + " has a local header that differs from the directory");
-        }
-        const uint64_t data = local + kLocalHeaderSize + name_size + Le(&local_header[28], 2);
-        if (data + packed > directory_offset) return Broken(name + " runs past its end");
+        const std::string name = member.name;
         MemberData read;
-        if (!ReadMember(fd, data, packed, method, read))
-            return Broken(name + " cannot be inflated");
-        if (read.crc != crc || read.size != plain) return Broken(name + " does not match its CRC");
+        if (!ReadMember(archive.get(), index, read)) {
+            return Broken(name + " cannot be inflated or does not match its CRC");
+        }
+        if (read.size != member.size) return Broken(name + " does not match its size");
         if (IsXmlPart(name) && !IsWholeXml(read.head, read.tail)) {
             return Broken(name + " is cut short");
         }
-        at = next;
     }
-    if (at != directory.size()) return Broken("the zip directory holds more than its entries");
     return FileResult::Success();
 }

@@ -107,8 +107,10 @@ TEST(ZipCheck, AWholeWorkbookPassesAndCutsAndChangedBytesFail) {
     std::vector<std::size_t> changed_bytes;
     for (const auto& [local, data_end] : MemberSpans(whole)) {
         for (const std::size_t field : {14, 18, 22, 30}) changed_bytes.push_back(local + field);
-        // (The last byte of deflated data may end in unused padding bits.)
-        for (std::size_t at = data_end - 2; at > local + 30; at -= 13) changed_bytes.push_back(at);
+        // (The last bytes of deflated data hold the end-of-block code and
+        // padding bits, which a reader needs no more once it has every byte
+        // of the member and its CRC.)
+        for (std::size_t at = data_end - 3; at > local + 30; at -= 13) changed_bytes.push_back(at);
     }
     const std::size_t directory = Le(whole, whole.size() - 22 + 16, 4);
     for (std::size_t at = directory; at < whole.size() - 22; at += 46) {
