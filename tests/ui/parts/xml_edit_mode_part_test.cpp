@@ -7,6 +7,7 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include "allocation_limit.h"
 #include "part_suites.h"
 #include "xml_edit_mode.h"
 
@@ -31,6 +32,7 @@ class XmlEditModePartTest : public QObject {
 private slots:
     void announcesEveryChangeOfMode();
     void editIsOneUndoStep();
+    void runningOutOfMemoryLeavesTheListShown();
 };
 
 void XmlEditModePartTest::announcesEveryChangeOfMode() {
@@ -75,6 +77,30 @@ void XmlEditModePartTest::editIsOneUndoStep() {
     QVERIFY(w.document->Table().Row(1).partname == fixtures::Name("RESCUE"));
     w.document->UndoStack().undo();
     QVERIFY(!w.document->IsModified());
+}
+
+void XmlEditModePartTest::runningOutOfMemoryLeavesTheListShown() {
+    EditWindow w;
+    // Enough rows that their XML text needs more than the limit in one piece.
+    std::vector<PitItem> rows;
+    for (uint32_t i = 0; i < 4000; ++i)
+        rows.push_back(fixtures::Entry("PART" + std::to_string(i), i + 1, i * 8, 8));
+    w.Load(fixtures::TableOf(rows));
+    QSignalSpy changes(w.part, &XmlEditMode::EditingChanged);
+    {
+        const AllocationLimit limit(1 << 20);
+        BoxAnswerer answerer(QMessageBox::Ok);
+        w.part->ModeButton()->click();  // the failure is caught, not thrown at Qt
+        QCOMPARE(answerer.Seen().count, 1);
+        QCOMPARE(answerer.Seen().text, QStringLiteral("Cannot allocate memory"));
+    }
+    QVERIFY(!w.part->IsEditing());
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(w.part->Area()->currentWidget(), w.list);
+    QCOMPARE(w.part->ModeButton()->text(), QString::fromLatin1(kEditModeCaption));
+
+    w.part->ModeButton()->click();  // with memory again, edit mode opens
+    QVERIFY(w.part->IsEditing());
 }
 
 VARN_PART_SUITE(XmlEditModePartTest);
