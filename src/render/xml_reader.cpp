@@ -34,7 +34,8 @@ namespace {
 // never substituted by the parser and no DTD is loaded, so no external entity
 // is ever read.
 constexpr int kParseOptions =
-    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
+    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT |
+    XML_PARSE_BIG_LINES;  // line numbers beyond 65535 for the fault's place
 
 constexpr std::size_t kInfoAttrCount = 5;
 constexpr std::size_t kItemAttrCount = 12;
@@ -384,11 +385,12 @@ public:
     }
 
     // The outcome for a well-formed document, given to `xml`.
-    bool Finish(PitXml& xml) {
+    bool Finish(PitXml& xml, XmlPosition& fault) {
         if (!m_concluded) Conclude();  // no PIT element
         xml.header = m_header_step.header;
         if (m_item_step_ran) xml.items = std::move(m_item_step.items);
         xml.diagnostics = std::move(m_diagnostics);
+        fault = m_ok ? XmlPosition{} : m_fault;
         return m_ok;
     }
 
@@ -432,7 +434,17 @@ private:
 
     void ReadHeaderChild(xmlNode* child) {
         if (m_header_failed) return;
-        if (!ProcessXmlParse_PitHdrChild(m_header_step, child)) m_header_failed = true;
+        if (!ProcessXmlParse_PitHdrChild(m_header_step, child)) {
+            m_header_failed = true;
+            m_header_fault = LineOf(child);
+        }
+    }
+
+    // The line where `node` starts (the whole line: the parser keeps no column).
+    static XmlPosition LineOf(const xmlNode* node) {
+        if (node == nullptr) return {1, 0};
+        const long line = xmlGetLineNo(node);
+        return {line > 0 && line <= INT_MAX ? static_cast<int>(line) : 0, 0};
     }
 
     // Converts the child while the item count can still match; a failure
@@ -441,7 +453,10 @@ private:
         if (m_header_failed) return;
         ++m_item_children;
         if (m_item_failed || m_item_children > m_header_step.header.count) return;
-        if (!ProcessXmlParse_PitItemChild(m_item_step, child)) m_item_failed = true;
+        if (!ProcessXmlParse_PitItemChild(m_item_step, child)) {
+            m_item_failed = true;
+            m_item_fault = LineOf(child);
+        }
     }
 
     // The end of the first PIT element: the outcome of both steps.
@@ -449,12 +464,14 @@ private:
         m_concluded = true;
         m_diagnostics = std::move(m_header_step.diagnostics);
         if (m_header == nullptr || m_header_failed) {
+            m_fault = m_header_failed ? m_header_fault : LineOf(m_pit);
             if (m_header == nullptr) m_diagnostics += kNoHeader;
             m_diagnostics += kHeaderStepFail;
             return;
         }
         m_item_step_ran = true;
         if (m_items == nullptr) {
+            m_fault = LineOf(m_pit);
             m_diagnostics += u"ProcessXmlParse_PitItem : <PIT_ITEMS> fail.\r\n";
             m_diagnostics += kItemStepFail;
             return;
@@ -463,12 +480,14 @@ private:
             if (!IsBlankText(child)) ReadItemChild(child);  // children that waited for the header
         }
         if (m_item_children != m_header_step.header.count) {
+            m_fault = LineOf(m_items);
             m_item_step.items.clear();
             m_diagnostics += u"ProcessXmlParse_PitItem : item count fail.\r\n";
             m_diagnostics += kItemStepFail;
             return;
         }
         if (m_item_failed) {
+            m_fault = m_item_fault;
             m_diagnostics += m_item_step.diagnostics;
             m_diagnostics += kItemStepFail;
             return;
@@ -493,6 +512,9 @@ private:
 
     std::u16string m_diagnostics;
     bool m_ok = false;
+    XmlPosition m_header_fault;  // the info element the header step refused
+    XmlPosition m_item_fault;    // the first item element the item step refused
+    XmlPosition m_fault;         // the first fault of the outcome
 };
 
 // Why a document was refused before it was read.
@@ -517,7 +539,15 @@ constexpr std::size_t kMaxNamespaceDeclarations = 64;
 struct ParseState {
     TableReader* reader = nullptr;
     Refusal refusal = Refusal::None;
+    XmlPosition fault;  // where the parser found the document unreadable, or refused it
 };
+
+// Where the parser is now.
+XmlPosition ParserPosition(void* context) {
+    const auto* parser = static_cast<xmlParserCtxt*>(context);
+    if (parser->input == nullptr) return {};
+    return {parser->input->line, parser->input->col};
+}
 
 ParseState& StateOf(void* context) {
     return *static_cast<ParseState*>(static_cast<xmlParserCtxt*>(context)->_private);
@@ -525,6 +555,7 @@ ParseState& StateOf(void* context) {
 
 void Refuse(void* context, Refusal refusal) {
     StateOf(context).refusal = refusal;
+    if (StateOf(context).fault == XmlPosition{}) StateOf(context).fault = ParserPosition(context);
     xmlStopParser(static_cast<xmlParserCtxt*>(context));
 }
 
@@ -587,7 +618,11 @@ void OnAttributeDecl(void* context, const xmlChar*, const xmlChar*, int, int, co
 // find the error. No message is printed.
 void OnParserError(void* context, xmlErrorPtr error) {
     auto* parser = static_cast<xmlParserCtxt*>(context);
-    if (error->level == XML_ERR_FATAL || parser->wellFormed == 0) xmlStopParser(parser);
+    if (error->level == XML_ERR_FATAL || parser->wellFormed == 0) {
+        ParseState& state = StateOf(context);
+        if (state.fault == XmlPosition{}) state.fault = {error->line, error->int2};
+        xmlStopParser(parser);
+    }
 }
 
 // Attaches the reader to the parser's tree builder.
@@ -654,11 +689,10 @@ ParseOutcome ParseAndRead(std::string_view utf8, TableReader& reader, ParseState
     return ParseOutcome::Read;
 }
 
-}  // namespace
-
-bool ProcessXmlParseUtf8(PitXml& xml, std::string_view utf8) {
+bool ParseUtf8(PitXml& xml, std::string_view utf8, XmlPosition& fault) {
     xml.diagnostics.clear();
     xml.document.reset();
+    fault = {};
     try {
         TableReader reader(xml.header);
         ParseState state;
@@ -667,6 +701,9 @@ bool ProcessXmlParseUtf8(PitXml& xml, std::string_view utf8) {
                 xml.diagnostics += u"XML engine init fail\r\n";
                 return false;
             case ParseOutcome::NotReadable:
+                // A refusal before the parse (too many attributes) has no place
+                // from the parser: the document's start.
+                fault = state.fault == XmlPosition{} ? XmlPosition{1, 1} : state.fault;
                 if (state.refusal == Refusal::OutOfMemory) {
                     xml.diagnostics += u"<PIT> error\r\n";
                     return false;
@@ -676,7 +713,7 @@ bool ProcessXmlParseUtf8(PitXml& xml, std::string_view utf8) {
                 xml.diagnostics += kHeaderStepFail;
                 return false;
             case ParseOutcome::Read:
-                return reader.Finish(xml);
+                return reader.Finish(xml, fault);
         }
     } catch (const std::bad_alloc&) {
         xml.document.reset();
@@ -685,7 +722,19 @@ bool ProcessXmlParseUtf8(PitXml& xml, std::string_view utf8) {
     return false;
 }
 
+}  // namespace
+
+bool ProcessXmlParseUtf8(PitXml& xml, std::string_view utf8) {
+    XmlPosition fault;
+    return ParseUtf8(xml, utf8, fault);
+}
+
 bool ProcessXmlParse(PitXml& xml, std::u16string_view text) {
+    XmlPosition fault;
+    return ProcessXmlParse(xml, text, fault);
+}
+
+bool ProcessXmlParse(PitXml& xml, std::u16string_view text, XmlPosition& fault) {
     std::string utf8;
     try {
         utf8 = ToUtf8(text);
@@ -694,5 +743,5 @@ bool ProcessXmlParse(PitXml& xml, std::u16string_view text) {
         xml.diagnostics = u"<PIT> error\r\n";
         return false;
     }
-    return ProcessXmlParseUtf8(xml, utf8);
+    return ParseUtf8(xml, utf8, fault);
 }

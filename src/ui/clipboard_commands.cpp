@@ -13,8 +13,6 @@
 #include "render/text_table.h"
 #include "render/xml_writer.h"
 
-namespace {
-
 void CopyTableText(const PitTable& table, const std::vector<std::size_t>& rows,
                    NumberFormat format) {
     CopyTextToClipboard(QString::fromStdU16String(MakeTextTable(table, rows, format)));
@@ -28,8 +26,6 @@ void CopyTableXml(const PitTable& table, const std::vector<std::size_t>& rows) {
     CopyTextToClipboard(QString::fromStdU16String(ProcessXmlMake(xml)));
 }
 
-}  // namespace
-
 void CopyTextToClipboard(const QString& text) { QGuiApplication::clipboard()->setText(text); }
 
 std::vector<std::size_t> CopyRows(const PartitionListView& list, const PitTable& table) {
@@ -42,6 +38,10 @@ std::vector<std::size_t> CopyRows(const PartitionListView& list, const PitTable&
 }
 
 QImage ListPicture(PartitionListView& list) { return list.Picture(list.SelectedRows()); }
+
+void CopyListPicture(PartitionListView& list) {
+    QGuiApplication::clipboard()->setImage(ListPicture(list));
+}
 
 void OpenCopyPopup(QWidget* parent, PartitionListView& list, const PitTable& table,
                    NumberFormat format) {
@@ -57,5 +57,5 @@ void OpenCopyPopup(QWidget* parent, PartitionListView& list, const PitTable& tab
     else if (chosen == xml)
         CopyTableXml(table, CopyRows(list, table));
     else if (chosen == image)
-        QGuiApplication::clipboard()->setImage(ListPicture(list));
+        CopyListPicture(list);
 }

@@ -25,6 +25,13 @@ std::vector<std::size_t> CopyRows(const PartitionListView& list, const PitTable&
 // the column header, or the visible list when no row is selected.
 QImage ListPicture(PartitionListView& list);
 
+// The popup's three copies: `rows` of `table` as the text table ("TEXT 복사")
+// or as XML ("XML 복사"), and the list's picture ("IMG 복사").
+void CopyTableText(const PitTable& table, const std::vector<std::size_t>& rows,
+                   NumberFormat format);
+void CopyTableXml(const PitTable& table, const std::vector<std::size_t>& rows);
+void CopyListPicture(PartitionListView& list);
+
 // Opens the popup at the mouse cursor and runs the copy chosen, if any.
 void OpenCopyPopup(QWidget* parent, PartitionListView& list, const PitTable& table,
                    NumberFormat format);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
@@ -28,6 +29,19 @@ QString PathText(const std::string& path) {
 
 std::string PathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
+// True when `path` is a regular file whose first four bytes are the PIT
+// signature (little-endian, as the file stores it).
+bool StartsWithPitSignature(const QString& path) {
+    if (!QFileInfo(path).isFile()) return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = file.read(4);
+    if (head.size() != 4) return false;
+    uint32_t signature = 0;
+    for (int i = 3; i >= 0; --i) signature = signature << 8 | static_cast<uint8_t>(head[i]);
+    return signature == PIT_MAGIC;
+}
+
 QPushButton* MakeButton(QWidget* window, const char* caption, const char* name) {
     auto* button = new QPushButton(QString::fromLatin1(caption), window);
     button->setObjectName(QString::fromLatin1(name));
@@ -35,9 +49,11 @@ QPushButton* MakeButton(QWidget* window, const char* caption, const char* name) 
     return button;
 }
 
-// A window-wide shortcut that presses `target` (which does nothing while disabled).
-QAction* MakeShortcut(QWidget* window, QKeyCombination key, const char* name, QPushButton* target) {
-    auto* action = new QAction(window);
+// A window-wide shortcut that presses `target` (which does nothing while
+// disabled), also an entry of the File menu.
+QAction* MakeShortcut(QWidget* window, QKeyCombination key, const char* text, const char* name,
+                      QPushButton* target) {
+    auto* action = new QAction(QString::fromLatin1(text), window);
     action->setObjectName(QString::fromLatin1(name));
     action->setShortcut(QKeySequence(key));
     action->setShortcutContext(Qt::WindowShortcut);
@@ -70,13 +86,23 @@ FileCommands::FileCommands(PitDocument& document, FileChooser& chooser, std::str
     connect(m_loadButton, &QPushButton::clicked, this, [this] { OnLoad(); });
     connect(m_saveButton, &QPushButton::clicked, this, [this] { OnSave(); });
     connect(m_memoryMapButton, &QPushButton::clicked, this, [this] { OnMemoryMap(); });
-    m_loadAction = MakeShortcut(window, Qt::CTRL | Qt::Key_O, "loadAction", m_loadButton);
-    m_saveAction = MakeShortcut(window, Qt::CTRL | Qt::Key_S, "saveAction", m_saveButton);
+    m_loadAction =
+        MakeShortcut(window, Qt::CTRL | Qt::Key_O, "&Load...", "loadAction", m_loadButton);
+    m_saveAction =
+        MakeShortcut(window, Qt::CTRL | Qt::Key_S, "&Save...", "saveAction", m_saveButton);
+    m_memoryMapAction = new QAction(QStringLiteral("&MemoryMap..."), this);
+    m_memoryMapAction->setObjectName(QStringLiteral("memoryMapAction"));
+    connect(m_memoryMapAction, &QAction::triggered, m_memoryMapButton, &QPushButton::click);
+    m_recentMenu = new QMenu(QStringLiteral("&Recent files"), window);
+    m_recentMenu->setObjectName(QStringLiteral("recentMenu"));
 
-    connect(&m_document, &PitDocument::Loaded, this,
-            [this](const std::string& path) { FollowFile(path); });
+    connect(&m_document, &PitDocument::Loaded, this, [this](const std::string& path) {
+        // A file that is not a PIT table (its signature says so) joins the
+        // recent list only once the user has saved it.
+        FollowFile(path, m_document.Table().Header().magic == PIT_MAGIC);
+    });
     connect(&m_document, &PitDocument::Saved, this,
-            [this](const std::string& path) { FollowFile(path); });
+            [this](const std::string& path) { FollowFile(path, true); });
 
     m_recent.LoadRecentList();
     FillRecentList();
@@ -90,8 +116,10 @@ void FileCommands::SetEditing(bool editing) {
     for (QWidget* control : std::initializer_list<QWidget*>{m_recentList, m_loadButton,
                                                             m_saveButton, m_memoryMapButton})
         control->setEnabled(!editing);
-    m_loadAction->setEnabled(!editing);  // Ctrl+O and Ctrl+S follow their buttons
-    m_saveAction->setEnabled(!editing);
+    // Ctrl+O, Ctrl+S and the menu entries follow their buttons.
+    for (QAction* action : {m_loadAction, m_saveAction, m_memoryMapAction})
+        action->setEnabled(!editing);
+    m_recentMenu->menuAction()->setEnabled(!editing && !m_recent.Entries().empty());
 }
 
 bool FileCommands::MaybeSaveChanges() {
@@ -155,8 +183,9 @@ bool FileCommands::SaveToChosenFile() {
 
 void FileCommands::OnMemoryMap() { RunMemoryMapCommand(m_window, m_chooser, m_document.Table()); }
 
-void FileCommands::FollowFile(const std::string& path) {
+void FileCommands::FollowFile(const std::string& path, bool remember) {
     m_chooser.FollowFile(PathText(path));
+    if (!remember) return;
     // The list in the window changes even when the settings file cannot be
     // written; that file is then left as it was.
     m_recent.AddRecentFile(path);
@@ -169,6 +198,23 @@ void FileCommands::FillRecentList() {
         auto* item = new QListWidgetItem(PathText(path), m_recentList);
         item->setData(Qt::UserRole, QByteArray::fromStdString(path));
     }
+    m_recentMenu->clear();
+    int number = 0;
+    for (const std::string& path : m_recent.Entries()) {
+        // "&1 path" .. "&9 path": the first nine are reached by their digit.
+        ++number;
+        QString text = PathText(path);
+        text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        if (number <= 9) text = QStringLiteral("&%1 %2").arg(number).arg(text);
+        QAction* entry = m_recentMenu->addAction(text);
+        connect(entry, &QAction::triggered, this, [this, path] { OpenRecentFile(path); });
+    }
+    m_recentMenu->menuAction()->setEnabled(!m_recent.Entries().empty() &&
+                                           m_loadButton->isEnabled());
+}
+
+void FileCommands::OpenRecentFile(const std::string& path) {
+    if (m_loadButton->isEnabled() && MaybeSaveChanges()) LoadAndReport(path);
 }
 
 void FileCommands::OnRecentDoubleClick() {
@@ -176,7 +222,7 @@ void FileCommands::OnRecentDoubleClick() {
     if (selected.isEmpty()) return;
     // Taken first: saving the changes refills the list and deletes its items.
     const std::string path = selected.front()->data(Qt::UserRole).toByteArray().toStdString();
-    if (MaybeSaveChanges()) LoadAndReport(path);
+    OpenRecentFile(path);
 }
 
 bool FileCommands::eventFilter(QObject* watched, QEvent* event) {
@@ -207,8 +253,10 @@ QString FileCommands::DroppedPitFile(const QMimeData* data) const {
     const QUrl url = urls.front();
     if (!url.isLocalFile()) return {};
     const QString path = url.toLocalFile();
-    if (QFileInfo(path).suffix().compare(QLatin1String("pit"), Qt::CaseInsensitive) != 0) return {};
-    return path;
+    if (QFileInfo(path).suffix().compare(QLatin1String("pit"), Qt::CaseInsensitive) == 0)
+        return path;
+    // A file of another name is taken when it starts with the PIT signature.
+    return StartsWithPitSignature(path) ? path : QString();
 }
 
 void FileCommands::OpenDroppedFile(const QString& path) {

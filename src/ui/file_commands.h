@@ -23,6 +23,7 @@ class PitDocument;
 class QAction;
 class QFont;
 class QListWidget;
+class QMenu;
 class QMimeData;
 class QPushButton;
 class QWidget;
@@ -42,6 +43,9 @@ public:
     QListWidget* RecentList() const { return m_recentList; }
     QAction* LoadAction() const { return m_loadAction; }  // Ctrl+O
     QAction* SaveAction() const { return m_saveAction; }  // Ctrl+S
+    QAction* MemoryMapAction() const { return m_memoryMapAction; }
+    // The recent list as a menu: an entry loads its file as a double click does.
+    QMenu* RecentMenu() const { return m_recentMenu; }
 
     // Load: asks about unsaved changes, then for a file, and loads it.
     void OnLoad();
@@ -49,6 +53,8 @@ public:
     void OnSave();
     // A double click or Enter on a recent-list entry loads it.
     void OnRecentDoubleClick();
+    // Loads a recent file, asking first about unsaved changes.
+    void OpenRecentFile(const std::string& path);
     // Writes the memory map workbook of the table to a file the user chooses.
     void OnMemoryMap();
     // Loads `path` and tells the user why when it fails (the file named on
@@ -62,8 +68,9 @@ public:
     // a table with errors): the save goes on only when every check says yes.
     void AddSaveCheck(std::function<bool()> check);
 
-    // The .pit file that `data` drops on the window, when it drops exactly
-    // one local file with that extension and Load is available; else empty.
+    // The PIT file that `data` drops on the window, when it drops exactly
+    // one local file whose name ends in ".pit" or whose first four bytes are
+    // the PIT signature, and Load is available; else empty.
     QString DroppedPitFile(const QMimeData* data) const;
     // Loads a dropped file as Load does (asking about unsaved changes), once
     // the drop has ended.
@@ -75,7 +82,8 @@ public:
 private:
     // Asks where to save (and before overwriting) and saves; true when saved.
     bool SaveToChosenFile();
-    void FollowFile(const std::string& path);
+    // The file dialogs start beside `path`; `remember` puts it in the recent list.
+    void FollowFile(const std::string& path, bool remember);
     void FillRecentList();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -91,4 +99,6 @@ private:
     QPushButton* m_memoryMapButton = nullptr;
     QAction* m_loadAction = nullptr;
     QAction* m_saveAction = nullptr;
+    QAction* m_memoryMapAction = nullptr;
+    QMenu* m_recentMenu = nullptr;
 };

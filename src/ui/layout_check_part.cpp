@@ -1,5 +1,6 @@
 #include "layout_check_part.h"
 
+#include <QAction>
 #include <QMessageBox>
 
 #include "findings_panel.h"
@@ -25,6 +26,9 @@ LayoutCheckPart::LayoutCheckPart(PitDocument& document, QWidget* window)
     : WindowPart(window), m_document(document), m_window(window) {
     m_panel = new FindingsPanel(window);
     connect(m_panel, &FindingsPanel::RowsChosen, this, &LayoutCheckPart::RowsChosen);
+    m_showAction = new QAction(QStringLiteral("&Check: list of findings..."), this);
+    m_showAction->setObjectName(QStringLiteral("showFindingsAction"));
+    connect(m_showAction, &QAction::triggered, m_panel, &FindingsPanel::ShowList);
     connect(&m_document, &PitDocument::TableChanged, this, [this] { Recheck(); });
     UpdatePanelEnabled();
 }
@@ -48,18 +52,28 @@ void LayoutCheckPart::SetEditing(bool editing) {
 }
 
 void LayoutCheckPart::UpdatePanelEnabled() {
-    m_panel->setEnabled(m_findings != nullptr && !m_editing);
+    const bool enabled = m_findings != nullptr && !m_editing;
+    m_panel->setEnabled(enabled);
+    m_showAction->setEnabled(enabled);
 }
 
 bool LayoutCheckPart::ConfirmSaveWithErrors() {
-    if (!m_findings || m_findings->Totals().errors == 0) return true;
+    // Before the first load nothing is checked, yet a save still writes a
+    // table: it is checked here, so an empty window asks too.
+    std::shared_ptr<const RowFindings> findings = m_findings;
+    if (!findings) {
+        const PitTable& table = m_document.Table();
+        findings = std::make_shared<const RowFindings>(CheckLayout(table.Header(), table.Rows()),
+                                                       table.RowCount());
+    }
+    if (findings->Totals().errors == 0) return true;
     QString text = QStringLiteral("The table has errors: ");
     std::size_t named = 0;
-    for (const Finding& finding : m_findings->All()) {
+    for (const Finding& finding : findings->All()) {
         if (finding.severity != Severity::Error) break;  // errors come first
         if (named == kMaxNamedErrors) {
             text +=
-                QStringLiteral("\nand %1 more").arg(m_findings->Totals().errors - kMaxNamedErrors);
+                QStringLiteral("\nand %1 more").arg(findings->Totals().errors - kMaxNamedErrors);
             break;
         }
         text += QLatin1Char('\n') + QString::fromStdU16String(finding.message);

@@ -13,6 +13,7 @@
 
 class FindingsPanel;
 class PitDocument;
+class QAction;
 class QWidget;
 class RowFindings;
 
@@ -23,12 +24,15 @@ public:
     LayoutCheckPart(PitDocument& document, QWidget* window);
 
     FindingsPanel* Panel() const { return m_panel; }
+    // Opens the list of findings (the Tools menu's "Check").
+    QAction* ShowFindingsAction() const { return m_showAction; }
     // The findings of the last check; null while there is no table to check.
     std::shared_ptr<const RowFindings> Findings() const { return m_findings; }
 
     // Checks the table again; runs after every change of the table.
     void Recheck();
-    // With error findings, asks "The table has errors: ... Save anyway?";
+    // With error findings (also of the empty table before any load), asks
+    // "The table has errors: ... Save anyway?";
     // true when the save may go on.
     bool ConfirmSaveWithErrors();
 
@@ -49,4 +53,5 @@ private:
     bool m_editing = false;
     std::shared_ptr<const RowFindings> m_findings;
     FindingsPanel* m_panel = nullptr;
+    QAction* m_showAction = nullptr;
 };

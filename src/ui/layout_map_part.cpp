@@ -1,5 +1,6 @@
 #include "layout_map_part.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QItemSelectionModel>
 #include <set>
@@ -33,6 +34,13 @@ LayoutMapPart::LayoutMapPart(PitDocument& document, PartitionListPart& list,
     m_mapBox->setChecked(visible);
     m_map->setVisible(visible);
     connect(m_mapBox, &QCheckBox::toggled, this, [this](bool on) { SetVisible(on); });
+
+    m_mapAction = new QAction(QStringLiteral("Ma&p"), this);
+    m_mapAction->setObjectName(QStringLiteral("mapAction"));
+    m_mapAction->setCheckable(true);
+    m_mapAction->setChecked(visible);
+    connect(m_mapAction, &QAction::triggered, this, [this](bool on) { SetVisible(on); });
+    connect(m_mapBox, &QCheckBox::toggled, m_mapAction, &QAction::setChecked);
 }
 
 void LayoutMapPart::SetFindings(std::shared_ptr<const RowFindings> findings) {

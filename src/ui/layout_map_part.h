@@ -15,6 +15,7 @@
 class LayoutMapWidget;
 class PartitionListPart;
 class PitDocument;
+class QAction;
 class QCheckBox;
 class QWidget;
 class RowFindings;
@@ -29,6 +30,8 @@ public:
 
     LayoutMapWidget* Map() const { return m_map; }
     QCheckBox* MapBox() const { return m_mapBox; }
+    // The box as a checkable entry of the View menu, kept in step with it.
+    QAction* MapAction() const { return m_mapAction; }
 
     // Shows the table as it is now, with the findings of its check.
     void SetFindings(std::shared_ptr<const RowFindings> findings);
@@ -46,4 +49,5 @@ private:
     QWidget* m_window;
     LayoutMapWidget* m_map = nullptr;
     QCheckBox* m_mapBox = nullptr;
+    QAction* m_mapAction = nullptr;
 };

@@ -8,12 +8,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "about_dialog.h"
 #include "comparison_panel.h"
 #include "findings_panel.h"
 #include "layout_map_widget.h"
@@ -22,6 +23,7 @@
 #include "partition_view.h"
 #include "pit_document.h"
 #include "render/header_line.h"
+#include "window_menus.h"
 #include "window_parts.h"
 #include "window_state.h"
 
@@ -76,6 +78,9 @@ void Cvarn_pit_viewerDlg::BuildParts(const std::string& settings_path) {
     parts.comparison = new ComparisonPart(document, *parts.list, *m_chooser, this);
     parts.files = new FileCommands(document, *m_chooser, settings_path, font, this);
     parts.rows = new RowCommands(document, *parts.list, this);
+    parts.status = new StatusLinePart(document, this);
+    parts.signature = new SignatureWarningPart(document, this);
+    m_menus = new WindowMenus(parts, this);
 }
 
 void Cvarn_pit_viewerDlg::LayOut() {
@@ -103,13 +108,16 @@ void Cvarn_pit_viewerDlg::LayOut() {
     }
 
     auto* layout = new QVBoxLayout(this);
+    layout->setMenuBar(m_menus->Bar());
     layout->addWidget(m_headerLine);
     layout->addWidget(parts.layoutMap->Map());
+    layout->addWidget(parts.signature->Bar());
     layout->addWidget(list_area, 1);
     layout->addWidget(parts.layoutCheck->Panel(), 0, Qt::AlignLeft);
     layout->addWidget(parts.comparison->Panel());
     layout->addWidget(parts.files->RecentList());
     layout->addLayout(bottom);
+    layout->addWidget(parts.status->Bar());
 
     // Tab order follows the screen: the list (or the XML editor in its
     // place), the recent list, the bottom row from left to right, then the
@@ -144,6 +152,8 @@ void Cvarn_pit_viewerDlg::Connect() {
             &PartitionListModel::SetFindings);
     connect(parts.layoutCheck, &LayoutCheckPart::FindingsChanged, parts.layoutMap,
             &LayoutMapPart::SetFindings);
+    connect(parts.layoutCheck, &LayoutCheckPart::FindingsChanged, parts.status,
+            &StatusLinePart::SetFindings);
     // A finding chosen in the list of findings (a window of its own).
     connect(parts.layoutCheck, &LayoutCheckPart::RowsChosen, this,
             [this](const std::vector<std::size_t>& rows) {
@@ -184,12 +194,11 @@ void Cvarn_pit_viewerDlg::done(int result) {
     QDialog::done(result);
 }
 
-void Cvarn_pit_viewerDlg::OnAbout() {
-    CAboutDlg about(this);
-    about.exec();
-}
+void Cvarn_pit_viewerDlg::OnAbout() { m_menus->OnAbout(); }
 
 void Cvarn_pit_viewerDlg::keyPressEvent(QKeyEvent* event) {
+    // F1 is the Help menu's About; a key that no shortcut took (the window
+    // not yet active) still opens it.
     if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
         OnAbout();
         return;

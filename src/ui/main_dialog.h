@@ -20,6 +20,7 @@
 class PitDocument;
 class PitTable;
 class QLabel;
+class WindowMenus;
 class WindowState;
 struct WindowParts;
 
@@ -44,6 +45,8 @@ public:
     void LoadAndReport(const std::string& path);
     // The parts (window_parts.h).
     const WindowParts& Parts() const { return *m_parts; }
+    // The menu bar and its own entries (Quit, Help).
+    WindowMenus& Menus() const { return *m_menus; }
 
     void OnAbout();
 
@@ -70,5 +73,6 @@ private:
     std::unique_ptr<FileChooser> m_chooser;
     std::unique_ptr<WindowParts> m_parts;  // the parts are child objects
     std::unique_ptr<WindowState> m_state;
+    WindowMenus* m_menus = nullptr;  // a child object
     QLabel* m_headerLine = nullptr;
 };

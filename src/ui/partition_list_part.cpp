@@ -1,5 +1,6 @@
 #include "partition_list_part.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QImage>
 #include <QItemSelectionModel>
@@ -34,6 +35,21 @@ PartitionListPart::PartitionListPart(PitDocument& document, const QFont& font, Q
     m_mbBox->setChecked(true);
     connect(m_hexBox, &QCheckBox::clicked, this, [this] { UpdateNumberFormat(); });
     connect(m_mbBox, &QCheckBox::clicked, this, [this] { UpdateNumberFormat(); });
+    m_hexAction = MakeBoxAction(m_hexBox, "&Hex", "hexAction");
+    m_mbAction = MakeBoxAction(m_mbBox, "&MB", "mbAction");
+
+    m_copyTextAction = new QAction(QStringLiteral("Copy as &text"), this);
+    m_copyTextAction->setObjectName(QStringLiteral("copyTextAction"));
+    connect(m_copyTextAction, &QAction::triggered, this, [this] {
+        CopyTableText(m_document.Table(), CopyRows(*m_view, m_document.Table()), Format());
+    });
+    m_copyXmlAction = new QAction(QStringLiteral("Copy as &XML"), this);
+    m_copyXmlAction->setObjectName(QStringLiteral("copyXmlAction"));
+    connect(m_copyXmlAction, &QAction::triggered, this,
+            [this] { CopyTableXml(m_document.Table(), CopyRows(*m_view, m_document.Table())); });
+    m_copyPictureAction = new QAction(QStringLiteral("Copy as &picture"), this);
+    m_copyPictureAction->setObjectName(QStringLiteral("copyPictureAction"));
+    connect(m_copyPictureAction, &QAction::triggered, this, [this] { CopyListPicture(*m_view); });
 
     // The model resets first (it connected at its construction), then the
     // columns fit the new rows.
@@ -70,8 +86,26 @@ void PartitionListPart::ChooseRows(const std::vector<std::size_t>& rows) {
 QImage PartitionListPart::Picture() { return ListPicture(*m_view); }
 
 void PartitionListPart::SetEditing(bool editing) {
-    m_hexBox->setEnabled(!editing);
-    m_mbBox->setEnabled(!editing);
+    for (QWidget* box : {static_cast<QWidget*>(m_hexBox), static_cast<QWidget*>(m_mbBox)})
+        box->setEnabled(!editing);
+    for (QAction* action :
+         {m_hexAction, m_mbAction, m_copyTextAction, m_copyXmlAction, m_copyPictureAction})
+        action->setEnabled(!editing);
+}
+
+QAction* PartitionListPart::MakeBoxAction(QCheckBox* box, const char* text, const char* name) {
+    auto* action = new QAction(QString::fromLatin1(text), this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setCheckable(true);
+    action->setChecked(box->isChecked());
+    // The entry clicks the box, so both run the box's command; the entry
+    // shows the box's state whoever changed it.
+    connect(action, &QAction::triggered, box, [box, action] {
+        action->setChecked(!action->isChecked());  // the box decides
+        box->click();
+    });
+    connect(box, &QCheckBox::toggled, action, &QAction::setChecked);
+    return action;
 }
 
 void PartitionListPart::UpdateNumberFormat() {

@@ -17,6 +17,7 @@
 class PartitionListModel;
 class PartitionListView;
 class PitDocument;
+class QAction;
 class QCheckBox;
 class QFont;
 class QImage;
@@ -32,6 +33,15 @@ public:
     PartitionListModel* Model() const { return m_model; }
     QCheckBox* HexBox() const { return m_hexBox; }
     QCheckBox* MbBox() const { return m_mbBox; }
+    // The boxes as checkable entries of the window's View menu, kept in step
+    // with them.
+    QAction* HexAction() const { return m_hexAction; }
+    QAction* MbAction() const { return m_mbAction; }
+    // The copy popup's three copies as entries of the Edit menu: the
+    // selected rows (or all) as a text table, as XML, as a picture.
+    QList<QAction*> CopyActions() const {
+        return {m_copyTextAction, m_copyXmlAction, m_copyPictureAction};
+    }
 
     NumberFormat Format() const;
     // The selected rows in list order.
@@ -58,6 +68,8 @@ protected:
 
 private:
     void UpdateNumberFormat();
+    // A checkable entry that clicks `box` and shows its state.
+    QAction* MakeBoxAction(QCheckBox* box, const char* text, const char* name);
     void FitColumns();
     void SelectHintedRows(const QList<int>& rows);
 
@@ -67,4 +79,9 @@ private:
     PartitionListView* m_view = nullptr;
     QCheckBox* m_hexBox = nullptr;
     QCheckBox* m_mbBox = nullptr;
+    QAction* m_hexAction = nullptr;
+    QAction* m_mbAction = nullptr;
+    QAction* m_copyTextAction = nullptr;
+    QAction* m_copyXmlAction = nullptr;
+    QAction* m_copyPictureAction = nullptr;
 };

@@ -21,6 +21,25 @@ QString ColumnTitle(int column) {
         std::u16string(ListColumns()[static_cast<std::size_t>(column)].title));
 }
 
+// A column's full name: the titles are cut to the widths the list always had.
+QString ColumnToolTip(int column) {
+    static const char* const kNames[kListColumnCount] = {
+        "Index: the row's place in the list",
+        "Image type (AP or CP)",
+        "Partition identifier",
+        "Block size",
+        "Block offset: the first block",
+        "Block length: the length in blocks of 512 bytes (and its size in MB)",
+        "Partition name",
+        "File name",
+        "Delta file name",
+        "Storage device type",
+        "File system type",
+        "Partition type",
+    };
+    return QString::fromLatin1(kNames[column]);
+}
+
 // The field a column shows; Idx shows none (its marks are the row's order and
 // the filesize, which has no column).
 std::optional<PitField> FieldOfColumn(int column) {
@@ -145,6 +164,8 @@ QVariant PartitionListModel::headerData(int section, Qt::Orientation orientation
     switch (role) {
         case Qt::DisplayRole:
             return ColumnTitle(section);
+        case Qt::ToolTipRole:
+            return ColumnToolTip(section);
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
         default:

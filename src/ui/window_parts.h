@@ -10,6 +10,8 @@
 #include "layout_map_part.h"
 #include "partition_list_part.h"
 #include "row_commands.h"
+#include "signature_warning_part.h"
+#include "status_line_part.h"
 #include "xml_edit_mode.h"
 
 struct WindowParts {
@@ -20,9 +22,11 @@ struct WindowParts {
     ComparisonPart* comparison = nullptr;
     FileCommands* files = nullptr;
     RowCommands* rows = nullptr;
+    StatusLinePart* status = nullptr;
+    SignatureWarningPart* signature = nullptr;
 
     // Every part, in the order they were built.
     std::vector<WindowPart*> All() const {
-        return {list, xmlEdit, layoutCheck, layoutMap, comparison, files, rows};
+        return {list, xmlEdit, layoutCheck, layoutMap, comparison, files, rows, status, signature};
     }
 };

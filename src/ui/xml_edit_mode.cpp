@@ -1,9 +1,11 @@
 #include "xml_edit_mode.h"
 
+#include <QAction>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <algorithm>
 #include <new>
@@ -29,6 +31,9 @@ XmlEditMode::XmlEditMode(PitDocument& document, QWidget* list, const QFont& font
     m_editor->setTabChangesFocus(false);
     m_editor->setTabStopDistance(4 * QFontMetricsF(font).horizontalAdvance(QLatin1Char(' ')));
     m_editor->installEventFilter(this);
+    // The highlighted line of a refused text goes with the next change.
+    connect(m_editor, &QPlainTextEdit::textChanged, this,
+            [this] { m_editor->setExtraSelections({}); });
 
     m_area = new QStackedWidget(window);
     m_area->addWidget(list);
@@ -39,6 +44,10 @@ XmlEditMode::XmlEditMode(PitDocument& document, QWidget* list, const QFont& font
     m_button->setObjectName(QStringLiteral("editModeButton"));
     m_button->setAutoDefault(false);  // no default button: the window handles Enter
     connect(m_button, &QPushButton::clicked, this, [this] { OnEditMode(); });
+
+    m_action = new QAction(QString::fromLatin1(kEditModeCaption), this);
+    m_action->setObjectName(QStringLiteral("editModeAction"));
+    connect(m_action, &QAction::triggered, this, [this] { OnEditMode(); });
 }
 
 XmlEditMode::~XmlEditMode() = default;
@@ -67,24 +76,27 @@ void XmlEditMode::Enter() {
     emit EditingChanged(true);
     m_editor->setPlainText(text);
     m_button->setText(QString::fromLatin1(kViewModeCaption));
+    m_action->setText(QString::fromLatin1(kViewModeCaption));
     m_area->setCurrentWidget(m_editor);
 }
 
 void XmlEditMode::Leave() {
     try {
         const std::u16string text = m_editor->toPlainText().toStdU16String();
-        if (ProcessXmlParse(*m_xml, text)) {
+        XmlPosition fault;
+        if (ProcessXmlParse(*m_xml, text, fault)) {
             const auto answer =
                 ShowMessage(m_window, QStringLiteral("Update list?"),
                             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             if (answer != QMessageBox::Yes && answer != QMessageBox::No) return;  // stay
             if (answer == QMessageBox::Yes) ApplyParsedTable();
         } else {
+            ShowFault(fault);
             const QString question = QString::fromStdU16String(m_xml->diagnostics) +
                                      QStringLiteral("Continue? (will be lost your modification)");
             if (ShowMessage(m_window, question, QMessageBox::Ok | QMessageBox::Cancel) !=
                 QMessageBox::Ok)
-                return;  // back to the text as the user left it
+                return;  // back to the text as the user left it, the cursor on the fault
         }
     } catch (const std::bad_alloc&) {
         // The text stays in the editor and the table as it was.
@@ -111,7 +123,35 @@ void XmlEditMode::ReturnToViewMode() {
     m_editing = false;
     emit EditingChanged(false);
     m_button->setText(QString::fromLatin1(kEditModeCaption));
+    m_action->setText(QString::fromLatin1(kEditModeCaption));
     m_area->setCurrentWidget(m_list);
+}
+
+void XmlEditMode::ShowFault(const XmlPosition& at) {
+    if (at.line <= 0) return;
+    const QTextDocument* text = m_editor->document();
+    QTextBlock block = text->findBlockByNumber(at.line - 1);
+    if (!block.isValid()) block = text->lastBlock();
+    // A fault without a column (a refused element) is shown where the
+    // line's text starts; a column past the line's end, at its end.
+    const QString line = block.text();
+    int column = 0;
+    if (at.column > 0) {
+        column = std::min<int>(at.column - 1, static_cast<int>(line.size()));
+    } else {
+        while (column < line.size() && line.at(column).isSpace()) ++column;
+    }
+    QTextCursor cursor(block);
+    cursor.setPosition(block.position() + column);
+    m_editor->setTextCursor(cursor);
+    m_editor->ensureCursorVisible();
+
+    QTextEdit::ExtraSelection highlight;
+    highlight.format.setBackground(QColor(0xff, 0xd8, 0xd8));  // a pale red
+    highlight.format.setProperty(QTextFormat::FullWidthSelection, true);
+    highlight.cursor = cursor;
+    m_editor->setExtraSelections({highlight});
+    m_editor->setFocus();
 }
 
 bool XmlEditMode::eventFilter(QObject* watched, QEvent* event) {

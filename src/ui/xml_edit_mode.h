@@ -10,6 +10,7 @@
 #include "window_part.h"
 
 class PitDocument;
+class QAction;
 class QFont;
 class QKeyEvent;
 class QPlainTextEdit;
@@ -17,6 +18,7 @@ class QPushButton;
 class QStackedWidget;
 class QWidget;
 struct PitXml;
+struct XmlPosition;
 
 // The captions of the mode button, with their mnemonics (Alt+D, Alt+V).
 inline constexpr const char* kEditModeCaption = "E&dit Mode";
@@ -34,6 +36,8 @@ public:
     QStackedWidget* Area() const { return m_area; }
     QPlainTextEdit* Editor() const { return m_editor; }
     QPushButton* ModeButton() const { return m_button; }
+    // The mode button as an entry of the View menu (its text follows the mode).
+    QAction* ModeAction() const { return m_action; }
 
     bool IsEditing() const { return m_editing; }
     // The mode button: enters edit mode, or leaves it (asking first).
@@ -51,6 +55,8 @@ private:
     void Leave();
     void ApplyParsedTable();
     void ReturnToViewMode();
+    // Puts the cursor on the place the reader refused and highlights its line.
+    void ShowFault(const XmlPosition& at);
     // The editor's own keys: Escape stays in it, Ctrl+C copies with CR LF.
     bool FilterEditorKey(const QKeyEvent* key);
 
@@ -62,4 +68,5 @@ private:
     QStackedWidget* m_area = nullptr;
     QPlainTextEdit* m_editor = nullptr;
     QPushButton* m_button = nullptr;
+    QAction* m_action = nullptr;
 };

@@ -303,6 +303,50 @@ TEST(ProcessXmlParse, PartialResultsAndTheKeptDocument) {
     EXPECT_EQ(xml.diagnostics, u"");
 }
 
+// Where the first fault is: the parser's line and column for a text that is
+// not well-formed, the line of the element a step refused otherwise. Doc()
+// puts <PIT> on line 1, <info> on line 3, <PIT_ITEMS> on line 6 and the
+// first item on line 7.
+TEST(ProcessXmlParse, FaultPlace) {
+    const std::u16string second_line = u"\r\n\t\t";
+    const struct {
+        const char* name;
+        std::u16string document;
+        int line;
+        bool column_known;
+    } cases[] = {
+        {"read", Doc(Info(), Item()), 0, false},
+        {"bad magic",
+         Doc(u"<info magic=\"0x1\" count=\"0x1\" ap_vendor=\"V\" project_name=\"P\" "
+             u"opt=\"0x0\"/>",
+             Item()),
+         3, false},
+        {"not info", Doc(u"<x/>", Item()), 3, false},
+        {"second item's fs_type", Doc(Info(2), Item() + second_line + Item({{u"fs_type", u"x"}})),
+         8, false},
+        {"missing attribute", Doc(Info(), Item({{u"partname", std::nullopt}})), 7, false},
+        {"item count", Doc(Info(2), Item()), 6, false},
+        {"no header", u"<PIT>\r\n<PIT_ITEMS/>\r\n</PIT>", 1, false},
+        {"no PIT", u"<x/>", 1, false},
+        {"unescaped &", Doc(Info(), Item({{u"partname", u"A&B"}})), 7, true},
+        {"unclosed", u"<PIT>\r\n\t<PITHEADER>\r\n", 3, true},
+        {"second root", Doc(Info(), Item()) + u"<PIT/>", 10, true},
+        {"entity declared", u"<!DOCTYPE PIT [\r\n<!ENTITY a \"b\">\r\n]>\r\n<PIT/>", 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PitXml xml;
+        XmlPosition fault{99, 99};
+        const bool read = ProcessXmlParse(xml, c.document, fault);
+        EXPECT_EQ(read, c.line == 0);
+        EXPECT_EQ(fault.line, c.line);
+        if (c.column_known)
+            EXPECT_GT(fault.column, 0);
+        else
+            EXPECT_EQ(fault.column, 0);
+    }
+}
+
 TEST(ProcessXmlParse, NoExternalEntityIsRead) {
     TestDir dir;
     const std::string secret = dir.File("secret.txt");

@@ -3,12 +3,16 @@
 // an edit as one undo step.
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextBlock>
 
 #include "allocation_limit.h"
 #include "part_suites.h"
+#include "render/pit_xml.h"
+#include "render/xml_reader.h"
 #include "xml_edit_mode.h"
 
 namespace {
@@ -33,6 +37,8 @@ private slots:
     void announcesEveryChangeOfMode();
     void editIsOneUndoStep();
     void runningOutOfMemoryLeavesTheListShown();
+    void cursorOnTheFault_data();
+    void cursorOnTheFault();
 };
 
 void XmlEditModePartTest::announcesEveryChangeOfMode() {
@@ -101,6 +107,74 @@ void XmlEditModePartTest::runningOutOfMemoryLeavesTheListShown() {
 
     w.part->ModeButton()->click();  // with memory again, edit mode opens
     QVERIFY(w.part->IsEditing());
+}
+
+void XmlEditModePartTest::cursorOnTheFault_data() {
+    QTest::addColumn<QString>("from");  // replaced once in the text
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("faultLine");  // a text that only the fault's line holds
+    QTest::addColumn<bool>("atLineStart");   // the cursor where the line's text starts
+    QTest::newRow("magic") << "0x12349876"
+                           << "0x1"
+                           << "magic=" << true;
+    QTest::newRow("attribute misspelt") << "partname=\"RECOVERY"
+                                        << "partnam=\"RECOVERY"
+                                        << "RECOVERY" << true;
+    QTest::newRow("unescaped &") << "RECOVERY"
+                                 << "RE&OVERY"
+                                 << "RE&OVERY" << false;
+    QTest::newRow("item renamed") << "<item image_type=\"AP\""
+                                  << "<iten image_type=\"AP\""
+                                  << "<iten" << true;
+    QTest::newRow("end tag misspelt") << "</PIT_ITEMS>"
+                                      << "</PIT_ITEMX>"
+                                      << "</PIT_ITEMX>" << false;
+}
+
+void XmlEditModePartTest::cursorOnTheFault() {
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, faultLine);
+    QFETCH(bool, atLineStart);
+    EditWindow w;
+    w.Load(SixRows());
+    w.Press(QMessageBox::Yes);
+    QString text = w.part->Editor()->toPlainText();
+    QVERIFY(text.contains(from));
+    text.replace(text.indexOf(from), from.size(), to);
+    w.part->Editor()->setPlainText(text);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    int expected = -1;
+    for (int i = 0; i < lines.size(); ++i)
+        if (lines[i].contains(faultLine)) expected = i;
+    QVERIFY(expected >= 0);
+
+    // The message keeps its text; Cancel stays in the editor, on the fault.
+    PitXml parsed;
+    QVERIFY(!ProcessXmlParse(parsed, text.toStdU16String()));
+    BoxAnswerer cancel(QMessageBox::Cancel);
+    w.part->ModeButton()->click();
+    // (the box shows the text's CR LF line ends as line breaks)
+    QString message = QString::fromStdU16String(parsed.diagnostics) +
+                      QStringLiteral("Continue? (will be lost your modification)");
+    message.remove(QLatin1Char('\r'));
+    QCOMPARE(QString(cancel.Seen().text).remove(QLatin1Char('\r')), message);
+    QVERIFY(w.part->IsEditing());
+    const QTextCursor cursor = w.part->Editor()->textCursor();
+    QCOMPARE(cursor.blockNumber(), expected);
+    const QString line = lines[expected];
+    const int text_start = static_cast<int>(
+        line.size() - QString(line).remove(QRegularExpression(QStringLiteral("^\\s+"))).size());
+    if (atLineStart)
+        QCOMPARE(cursor.positionInBlock(), text_start);
+    else
+        QVERIFY(cursor.positionInBlock() > text_start);
+    const QList<QTextEdit::ExtraSelection> marks = w.part->Editor()->extraSelections();
+    QCOMPARE(marks.size(), 1);
+    QCOMPARE(marks.front().cursor.blockNumber(), expected);
+    // The mark goes with the next change of the text.
+    w.part->Editor()->insertPlainText(QStringLiteral(" "));
+    QVERIFY(w.part->Editor()->extraSelections().isEmpty());
 }
 
 VARN_PART_SUITE(XmlEditModePartTest);
