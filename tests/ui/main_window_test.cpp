@@ -358,7 +358,12 @@ void MainWindowTest::droppedFileLoads() {
     Window w;
     const QString pit = w.File("dropped.pit"), other = w.File("notes.txt");
     WritePit(pit, fixtures::TypicalEmmcTable());
-    WritePit(other, fixtures::TypicalEmmcTable());
+    {
+        // Not taken: neither its name nor its first bytes say PIT.
+        QFile notes(other);
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        QVERIFY(notes.write("notes about the table\n") > 0);
+    }
     QVERIFY(!DropUrl(w.dialog.get(), QUrl::fromLocalFile(other)));
     QVERIFY(!DropUrl(w.dialog.get(), QUrl(QStringLiteral("https://example.org/a.pit"))));
     QCOMPARE(w.List()->model()->rowCount(), 0);
