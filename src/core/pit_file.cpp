@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "input_file.h"
 #include "pit_codec.h"
@@ -46,6 +47,8 @@ FileResult ReadHeader(InputFile& input, PitHdr& header) {
 // to `records` as it arrives and stopping at `count`. For a file, `expect`
 // first learns how many records will be read at most: never more than the
 // file holds, whatever `count` claims. A stream is read as far as it goes.
+// `expect` may refuse the read (a table too large), and `records` may stop
+// it by returning false (a cancelled read).
 template <class Expect, class Records>
 FileResult ReadRecords(InputFile& input, PitHdr& header, const Expect& expect,
                        const Records& records) {
@@ -56,7 +59,7 @@ FileResult ReadRecords(InputFile& input, PitHdr& header, const Expect& expect,
         const std::size_t available =
             *size > kPitHdrSize ? static_cast<std::size_t>(*size - kPitHdrSize) / kPitItemSize : 0;
         left = std::min(left, available);
-        expect(left);
+        if (FileResult expected = expect(left); !expected) return expected;
     }
     // Neither the chunk nor the loop grows past the records that arrive.
     // Every byte of the chunk that is used has been read into it first.
@@ -67,7 +70,8 @@ FileResult ReadRecords(InputFile& input, PitHdr& header, const Expect& expect,
         const std::size_t want = std::min(left, kRecordsPerChunk) * kPitItemSize;
         std::size_t n = 0;
         if (FileResult read = input.Read(chunk.get(), want, n); !read) return read;
-        records(std::span<const uint8_t>(chunk.get(), n));
+        if (!records(std::span<const uint8_t>(chunk.get(), n)))
+            return FileResult::Failure(kReadCancelled);
         if (n < want) break;  // the input ends before `count` records
         left -= want / kPitItemSize;
     }
@@ -86,13 +90,26 @@ FileResult ReadRecords(const std::string& path, PitHdr& header, const Expect& ex
 // record goes straight into them: no per-record call through a std::function
 // and no regrowth of a large table.
 template <class Input>
-FileResult ReadIntoTable(Input& input, PitTable& table) {
+FileResult ReadIntoTable(Input& input, PitTable& table, const TableReadControl& control = {}) {
     PitHdr header = table.Header();
     table.ClearRows();
+    std::size_t read = 0;
     FileResult result = ReadRecords(
-        input, header, [&table](std::size_t records) { table.Reserve(records); },
-        [&table](std::span<const uint8_t> bytes) {
+        input, header,
+        [&](std::size_t records) {
+            if (records > control.max_records) {
+                return FileResult::Failure("the file holds " + std::to_string(records) +
+                                           " entries, more than the " +
+                                           std::to_string(control.max_records) +
+                                           " that can be shown; varn_pit reads any number");
+            }
+            table.Reserve(records);
+            return FileResult::Success();
+        },
+        [&](std::span<const uint8_t> bytes) {
             EmitRecords(bytes, [&table](const PitItem& item) { table.AppendRow(item); });
+            read += bytes.size() / kPitItemSize;
+            return !control.progress || control.progress(read);
         });
     if (result) table.SetHeader(header);
     return result;
@@ -102,8 +119,11 @@ FileResult ReadIntoTable(Input& input, PitTable& table) {
 
 FileResult ReadPitFile(const std::string& path, PitHdr& header, const PitItemReceiver& receiver) {
     return ReadRecords(
-        path, header, [](std::size_t) {},
-        [&receiver](std::span<const uint8_t> bytes) { EmitRecords(bytes, receiver); });
+        path, header, [](std::size_t) { return FileResult::Success(); },
+        [&receiver](std::span<const uint8_t> bytes) {
+            EmitRecords(bytes, receiver);
+            return true;
+        });
 }
 
 FileResult ParsePitBytes(std::span<const uint8_t> bytes, PitHdr& header,
@@ -121,6 +141,25 @@ FileResult ReadPitTable(const std::string& path, PitTable& table) {
 }
 
 FileResult ReadPitTable(InputFile& input, PitTable& table) { return ReadIntoTable(input, table); }
+
+FileResult ReadPitTable(const std::string& path, PitTable& table, const TableReadControl& control) {
+    InputFile file;
+    if (FileResult opened = InputFile::Open(path, file); !opened) return opened;
+    return ReadIntoTable(file, table, control);
+}
+
+FileResult CountPitRecords(const std::string& path, std::size_t& records) {
+    InputFile file;
+    if (FileResult opened = InputFile::Open(path, file); !opened) return opened;
+    PitHdr header;
+    if (FileResult read = ReadHeader(file, header); !read) return read;
+    records = RecordsToRead(header.count);
+    if (const auto size = file.Size()) {
+        records = std::min<std::size_t>(
+            records, *size > kPitHdrSize ? (*size - kPitHdrSize) / kPitItemSize : 0);
+    }
+    return FileResult::Success();
+}
 
 FileResult ReadPitHeader(InputFile& input, PitHdr& header) { return ReadHeader(input, header); }
 

@@ -2,6 +2,7 @@
 // Only records of image type 0 (AP) and 1 (CP) are kept on reading.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -30,6 +31,22 @@ FileResult ParsePitBytes(std::span<const uint8_t> bytes, PitHdr& header,
 
 // Reads the file into a table: its header and its kept entries as rows.
 FileResult ReadPitTable(const std::string& path, PitTable& table);
+
+// What a reader of a table may ask for besides the table.
+struct TableReadControl {
+    // A file of more records than this is refused before any is read.
+    std::size_t max_records = SIZE_MAX;
+    // Told the number of records read so far after each chunk; returning
+    // false stops the read, which then fails with kReadCancelled.
+    std::function<bool(std::size_t records_read)> progress;
+};
+inline constexpr const char* kReadCancelled = "cancelled";
+
+FileResult ReadPitTable(const std::string& path, PitTable& table, const TableReadControl& control);
+
+// The number of records a read of the file goes through: the header's
+// count, no more than the file holds.
+FileResult CountPitRecords(const std::string& path, std::size_t& records);
 
 // The same from an input already open (a file or standard input): the
 // records are read as they come, and reading stops at `count`.

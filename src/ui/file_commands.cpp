@@ -14,7 +14,9 @@
 
 #include "clipboard_commands.h"
 #include "core/paths.h"
+#include "core/pit_file.h"
 #include "file_chooser.h"
+#include "load_progress.h"
 #include "memory_map_command.h"
 #include "message_box.h"
 #include "pit_document.h"
@@ -141,10 +143,13 @@ void FileCommands::LoadAndReport(const std::string& path) {
     // unsaved state as they were.
     FileResult loaded;
     try {
-        loaded = m_document.Load(path);
+        PitTable table;
+        loaded = ReadTableForWindow(m_window, path, table);
+        if (loaded) m_document.Adopt(path, std::move(table));
     } catch (const std::bad_alloc&) {
         loaded = FileResult::FromErrno(ENOMEM);
     }
+    if (!loaded && loaded.reason == kReadCancelled) return;  // the user stopped it
     if (!loaded) {
         ShowMessage(m_window, QStringLiteral("Load fail: %1\n%2")
                                   .arg(PathText(path), QString::fromStdString(loaded.reason)));

@@ -30,7 +30,14 @@ void PitDocument::NoteChange() {
 
 FileResult PitDocument::Load(const std::string& path) {
     PitTable table;
-    if (FileResult read = ReadPitTable(path, table); !read) return read;
+    TableReadControl control;
+    control.max_records = kMaxWindowRows;
+    if (FileResult read = ReadPitTable(path, table, control); !read) return read;
+    Adopt(path, std::move(table));
+    return FileResult::Success();
+}
+
+void PitDocument::Adopt(const std::string& path, PitTable table) {
     m_path = path;
     m_undo.clear();
     {
@@ -39,7 +46,6 @@ FileResult PitDocument::Load(const std::string& path) {
         emit Loaded(path);
     }
     emit StateChanged();
-    return FileResult::Success();
 }
 
 FileResult PitDocument::Save(const std::string& path, WriteMode mode) {

@@ -20,6 +20,12 @@
 #include "core/file_result.h"
 #include "core/pit_records.h"
 
+// The most entries a table in the window may have: the list, the layout
+// check and the map hold a few hundred bytes for each, and a larger table
+// would exhaust the memory of the machines the window runs on. varn_pit
+// reads tables of any size.
+inline constexpr std::size_t kMaxWindowRows = 2'000'000;
+
 class PitDocument : public QObject {
     Q_OBJECT
 public:
@@ -36,8 +42,11 @@ public:
 
     // Reads `path` as the new table, with a fresh history and nothing unsaved,
     // and says Loaded(path) before TableChanged(). A failed read leaves the
-    // document exactly as it was and says nothing.
+    // document exactly as it was and says nothing. A file of more than
+    // kMaxWindowRows records is refused before it is read.
     FileResult Load(const std::string& path);
+    // The same with a table already read from `path` (on another thread).
+    void Adopt(const std::string& path, PitTable table);
     // Writes the table to `path` with `count` set to the rows written; from
     // then on the table, as written, counts as saved there (the history
     // stays, so the steps before the save can still be undone), and says

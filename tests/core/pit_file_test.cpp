@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "core/pit_codec.h"
 #include "pit_fixtures.h"
 #include "test_dir.h"
@@ -128,7 +132,8 @@ TEST(PitFile, CountDecidesHowManyRecordsAreRead) {
 
 TEST(PitFile, FilesShorterThanTheHeaderAreRefusedAndLeaveTheHeaderUntouched) {
     TestDir dir;
-    const std::vector<uint8_t> full = fixtures::FileBytes(fixtures::TypicalEmmcTable().Header(), {});
+    const std::vector<uint8_t> full =
+        fixtures::FileBytes(fixtures::TypicalEmmcTable().Header(), {});
     for (std::size_t size = 0; size < 28; ++size) {
         SCOPED_TRACE(size);
         const std::string path = dir.File("short.pit");
@@ -177,6 +182,51 @@ TEST(PitFile, WriteKeepsTheHeaderAsGiven) {
     h.count = 1000;  // more than written: the caller decides what count says
     ASSERT_TRUE(WritePitFile(path, WriteMode::Create, h, {}));
     EXPECT_EQ(ReadBytes(path), fixtures::FileBytes(h, {}));
+}
+
+// A file of `records` zeroed records (image type 0, so all kept) whose header
+// claims `count`; sparse, so a huge one costs no disk.
+std::string SparsePit(const TestDir& dir, const std::string& name, uint32_t count,
+                      std::size_t records) {
+    const std::string path = dir.File(name);
+    PitHdr header;
+    header.count = count;
+    WriteBytes(path, fixtures::FileBytes(header, {}));
+    std::filesystem::resize_file(path, kPitHdrSize + records * kPitItemSize);
+    return path;
+}
+
+TEST(PitFile, AReadForTheWindowIsBoundedAndCanBeStopped) {
+    TestDir dir;
+    // Counted and bounded by the file's size, before any record is read.
+    const std::string huge = SparsePit(dir, "huge.pit", 0x7FFFFFFF, 3'000'000);
+    std::size_t records = 0;
+    ASSERT_TRUE(CountPitRecords(huge, records));
+    EXPECT_EQ(records, 3'000'000u);
+    PitTable table;
+    TableReadControl control;
+    control.max_records = 2'000'000;
+    int calls = 0;
+    control.progress = [&](std::size_t) { return ++calls > 0; };
+    const FileResult refused = ReadPitTable(huge, table, control);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.reason,
+              "the file holds 3000000 entries, more than the 2000000 that can be shown; varn_pit "
+              "reads any number");
+    EXPECT_EQ(calls, 0);
+
+    // Progress after each chunk of 4096 records; false stops the read.
+    const std::string small = SparsePit(dir, "small.pit", 10000, 10000);
+    std::vector<std::size_t> seen;
+    control.progress = [&](std::size_t read) {
+        seen.push_back(read);
+        return true;
+    };
+    ASSERT_TRUE(ReadPitTable(small, table, control));
+    EXPECT_EQ(seen, (std::vector<std::size_t>{4096, 8192, 10000}));
+    EXPECT_EQ(table.RowCount(), 10000u);
+    control.progress = [](std::size_t read) { return read < 8192; };
+    EXPECT_EQ(ReadPitTable(small, table, control).reason, kReadCancelled);
 }
 
 TEST(PitFile, ReadPitTableClearsRowsEvenWhenTheLoadFails) {

@@ -8,11 +8,13 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <utility>
@@ -102,6 +104,7 @@ private slots:
     void dropOfEveryPathLength();
     void dropWithUnsavedChangesAsks();
     void saveRacingAnotherWriter();
+    void largeTables();
     void memoryMap_data();
     void memoryMap();
 };
@@ -480,6 +483,63 @@ void MainWindowTest::saveRacingAnotherWriter() {
     QVERIFY(ReadPitTable(Bytes(again), reread).ok);
     QCOMPARE(reread.Header(), written);
     QCOMPARE(reread.Rows(), ours.Rows());
+}
+
+void MainWindowTest::largeTables() {
+    // Files of zeroed records (all kept), sparse: a table too large for the
+    // window is refused at once; a large one is read on a worker thread.
+    Window w;
+    auto sparse = [&](const char* name, uint32_t count, qint64 records) {
+        const QString path = w.File(name);
+        PitHdr header;
+        header.count = count;
+        WritePit(path, header, {});
+        QFile file(path);
+        if (!file.resize(28 + records * 132)) qFatal("cannot resize %s", qPrintable(path));
+        return path;
+    };
+    const QString huge = sparse("huge.pit", 0x7FFFFFFF, 32'500'000);  // 4.3 GB
+    const QString large = sparse("large.pit", 250'000, 250'000);
+    {
+        w.answers->open.push_back(huge);
+        BoxAnswerer answerer(QMessageBox::Ok);
+        w.Child<QPushButton>("loadButton")->click();
+        QCOMPARE(answerer.Seen().count, 1);
+        QCOMPARE(answerer.Seen().text,
+                 QStringLiteral("Load fail: %1\nthe file holds 32500000 entries, more than the "
+                                "2000000 that can be shown; varn_pit reads any number")
+                     .arg(huge));
+        QCOMPARE(w.List()->model()->rowCount(), 0);
+    }
+    w.answers->open.push_back(large);
+    w.Child<QPushButton>("loadButton")->click();
+    QCOMPARE(w.List()->model()->rowCount(), 250'000);
+    QCOMPARE(w.dialog->windowTitle(), Title(large));
+
+    // Cancel in the progress dialog stops the read: the table shown stays,
+    // and no message follows.
+    const QString largest = sparse("largest.pit", 1'900'000, 1'900'000);
+    int cancels = 0;
+    QTimer canceller;
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* progress = qobject_cast<QProgressDialog*>(top);
+            if (progress == nullptr || !progress->isVisible()) continue;
+            if (auto* button = progress->findChild<QPushButton*>()) {
+                button->click();
+                ++cancels;
+            }
+        }
+    });
+    canceller.start(20);
+    BoxAnswerer answerer(QMessageBox::Ok);
+    w.answers->open.push_back(largest);
+    w.Child<QPushButton>("loadButton")->click();
+    canceller.stop();
+    QVERIFY(cancels >= 1);
+    QCOMPARE(answerer.Seen().count, 0);
+    QCOMPARE(w.List()->model()->rowCount(), 250'000);
+    QCOMPARE(w.dialog->windowTitle(), Title(large));
 }
 
 void MainWindowTest::memoryMap_data() {
