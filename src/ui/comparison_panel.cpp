@@ -107,12 +107,14 @@ QString Counted(std::size_t n, const char* one, const char* many) {
 
 ComparisonPanel::ComparisonPanel(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("comparisonPanel"));
+    setAccessibleName(QStringLiteral("Comparison"));
     setFrameShape(QFrame::StyledPanel);
     // As wide as the window makes it; it never widens the window.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("comparisonSummary"));
+    m_summary->setAccessibleName(QStringLiteral("Compared with"));
     m_summary->setTextFormat(Qt::PlainText);
     m_summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
@@ -123,6 +125,9 @@ ComparisonPanel::ComparisonPanel(QWidget* parent) : QFrame(parent) {
 
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("comparisonList"));
+    m_list->setAccessibleName(QStringLiteral("Differences"));
+    m_list->setAccessibleDescription(QStringLiteral(
+        "How the table differs from the other file; a double click selects the row"));
     m_list->setColumnCount(kColumnCount);
     m_list->setHeaderLabels(
         {QStringLiteral("Difference"), QStringLiteral("Partition"), QStringLiteral("Details")});

@@ -75,6 +75,9 @@ FileCommands::FileCommands(PitDocument& document, FileChooser& chooser, std::str
       m_recent(std::move(settings_path)) {
     m_recentList = new QListWidget(window);
     m_recentList->setObjectName(QStringLiteral("recentList"));
+    m_recentList->setAccessibleName(QStringLiteral("Recent files"));
+    m_recentList->setAccessibleDescription(
+        QStringLiteral("Files opened before, newest first; Enter or a double click loads one"));
     m_recentList->setFont(font);
     m_recentList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_recentList->setFixedHeight(kRecentListHeight);  // as wide as the window
@@ -88,6 +91,9 @@ FileCommands::FileCommands(PitDocument& document, FileChooser& chooser, std::str
     connect(m_loadButton, &QPushButton::clicked, this, [this] { OnLoad(); });
     connect(m_saveButton, &QPushButton::clicked, this, [this] { OnSave(); });
     connect(m_memoryMapButton, &QPushButton::clicked, this, [this] { OnMemoryMap(); });
+    m_loadButton->setToolTip(QStringLiteral("Open a PIT file (Ctrl+O)"));
+    m_saveButton->setToolTip(QStringLiteral("Write the table to a PIT file (Ctrl+S)"));
+    m_memoryMapButton->setToolTip(QStringLiteral("Write the memory map workbook (.xlsx)"));
     m_loadAction =
         MakeShortcut(window, Qt::CTRL | Qt::Key_O, "&Load...", "loadAction", m_loadButton);
     m_saveAction =

@@ -35,6 +35,10 @@ FindingsListDialog::FindingsListDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Layout check"));
     setObjectName(QStringLiteral("findingsList"));
     m_list = new QTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("findingsTree"));
+    m_list->setAccessibleName(QStringLiteral("Findings"));
+    m_list->setAccessibleDescription(QStringLiteral(
+        "The findings of the layout check; Enter or a double click selects their rows"));
     m_list->setColumnCount(kColumnCount);
     m_list->setHeaderLabels({QStringLiteral("Severity"), QStringLiteral("Code"),
                              QStringLiteral("Rows"), QStringLiteral("Message")});
@@ -85,6 +89,8 @@ void FindingsListDialog::Choose(QTreeWidgetItem* item) {
 
 FindingsPanel::FindingsPanel(QWidget* parent) : QToolButton(parent) {
     setObjectName(QStringLiteral("findingsLine"));
+    setAccessibleName(QStringLiteral("Layout check"));
+    setAccessibleDescription(QStringLiteral("The totals of the layout check; opens its findings"));
     setAutoRaise(true);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setToolTip(QStringLiteral("Show the findings of the layout check"));

@@ -29,6 +29,10 @@ const PitTable& NoTable() {
 
 LayoutMapWidget::LayoutMapWidget(QWidget* parent) : QScrollArea(parent) {
     setObjectName(QStringLiteral("layoutMap"));
+    setAccessibleName(QStringLiteral("Layout map"));
+    setAccessibleDescription(
+        QStringLiteral("The partitions on each device as blocks along the device's blocks; a click "
+                       "selects a row"));
     m_canvas = new QWidget;
     m_canvas->setObjectName(QStringLiteral("layoutMapCanvas"));
     m_canvas->setMouseTracking(true);

@@ -62,6 +62,8 @@ void Cvarn_pit_viewerDlg::BuildParts(const std::string& settings_path) {
     const QFont font = ListFont();
     m_headerLine = new QLabel(this);
     m_headerLine->setObjectName(QStringLiteral("headerLine"));
+    m_headerLine->setAccessibleName(QStringLiteral("Header"));
+    m_headerLine->setAccessibleDescription(QStringLiteral("The table's header"));
     m_headerLine->setFont(font);
     m_headerLine->setTextFormat(Qt::PlainText);
     m_headerLine->setTextInteractionFlags(Qt::TextSelectableByMouse);

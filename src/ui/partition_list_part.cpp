@@ -20,6 +20,9 @@ PartitionListPart::PartitionListPart(PitDocument& document, const QFont& font, Q
     m_model = new PartitionListModel(m_document, this);
     m_view = new PartitionListView(window);
     m_view->setObjectName(QStringLiteral("partitionList"));
+    m_view->setAccessibleName(QStringLiteral("Partitions"));
+    m_view->setAccessibleDescription(QStringLiteral(
+        "The partitions of the table, one a row; Ctrl+C copies, the context menu edits"));
     m_view->SetListFont(font);
     m_view->setModel(m_model);
     m_view->setItemDelegate(new CellEditDelegate(m_view));
@@ -33,6 +36,8 @@ PartitionListPart::PartitionListPart(PitDocument& document, const QFont& font, Q
     m_mbBox = new QCheckBox(QStringLiteral("M&B"), window);
     m_mbBox->setObjectName(QStringLiteral("mbBox"));
     m_mbBox->setChecked(true);
+    m_hexBox->setToolTip(QStringLiteral("Numbers in hexadecimal"));
+    m_mbBox->setToolTip(QStringLiteral("Block lengths with their size in MB"));
     connect(m_hexBox, &QCheckBox::clicked, this, [this] { UpdateNumberFormat(); });
     connect(m_mbBox, &QCheckBox::clicked, this, [this] { UpdateNumberFormat(); });
     m_hexAction = MakeBoxAction(m_hexBox, "&Hex", "hexAction");

@@ -26,6 +26,9 @@ XmlEditMode::XmlEditMode(PitDocument& document, QWidget* list, const QFont& font
       m_xml(std::make_unique<PitXml>()) {
     m_editor = new QPlainTextEdit(window);
     m_editor->setObjectName(QStringLiteral("xmlEdit"));
+    m_editor->setAccessibleName(QStringLiteral("XML text"));
+    m_editor->setAccessibleDescription(
+        QStringLiteral("The table as XML; View Mode applies it to the list"));
     m_editor->setFont(font);
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_editor->setTabChangesFocus(false);
@@ -42,6 +45,7 @@ XmlEditMode::XmlEditMode(PitDocument& document, QWidget* list, const QFont& font
 
     m_button = new QPushButton(QString::fromLatin1(kEditModeCaption), window);
     m_button->setObjectName(QStringLiteral("editModeButton"));
+    m_button->setToolTip(QStringLiteral("Edit the table as XML text, or apply the text"));
     m_button->setAutoDefault(false);  // no default button: the window handles Enter
     connect(m_button, &QPushButton::clicked, this, [this] { OnEditMode(); });
 

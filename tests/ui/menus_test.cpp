@@ -1,5 +1,6 @@
 // The menu bar, the status bar and the column titles' tooltips: every menu
 // entry shows its key and runs the same command as its button, box or key.
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -83,6 +84,8 @@ private slots:
     void shortcutsListNamesTheMenusKeys();
     void statusBarTellsFileCountAndFindings();
     void columnTitlesHaveFullNames();
+    void accessibleNames_data();
+    void accessibleNames();
 };
 
 void MenusTest::everyEntryRunsItsCommand_data() {
@@ -307,6 +310,50 @@ void MenusTest::columnTitlesHaveFullNames() {
     }
     for (int column = 0; column < model->columnCount(); ++column)
         QVERIFY(!model->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString().isEmpty());
+}
+
+void MenusTest::accessibleNames_data() {
+    QTest::addColumn<QString>("widget");  // object name
+    QTest::addColumn<QString>("name");    // what a screen reader says it is
+    auto row = [](const char* widget, const char* name) {
+        QTest::newRow(widget) << QString::fromLatin1(widget) << QString::fromLatin1(name);
+    };
+    row("partitionList", "Partitions");
+    row("recentList", "Recent files");
+    row("layoutMap", "Layout map");
+    row("comparisonList", "Differences");
+    row("comparisonPanel", "Comparison");
+    row("xmlEdit", "XML text");
+    row("headerLine", "Header");
+    row("findingsLine", "Layout check");
+    row("statusBar", "Status");
+    row("menuBar", "Menu bar");
+    row("signatureWarning", "Warning");
+    row("loadButton", "Load");
+    row("saveButton", "Save");
+    row("memoryMapButton", "MemoryMap");
+    row("editModeButton", "Edit Mode");
+    row("compareButton", "Compare with...");
+    row("hexBox", "Hex");
+    row("mbBox", "MB");
+    row("mapBox", "Map");
+}
+
+void MenusTest::accessibleNames() {
+    QFETCH(QString, widget);
+    QFETCH(QString, name);
+    Window w;
+    QWidget* shown = w.dialog->findChild<QWidget*>(widget);
+    QVERIFY(shown != nullptr);
+    // What the accessibility bridge (at-spi on Linux) reads.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(shown);
+    QVERIFY(accessible != nullptr);
+    QCOMPARE(accessible->text(QAccessible::Name).remove(QLatin1Char('&')), name);
+    QVERIFY2(!accessible->text(QAccessible::Description).isEmpty() ||
+                 qobject_cast<QStatusBar*>(shown) || qobject_cast<QMenuBar*>(shown) ||
+                 widget == QLatin1String("signatureWarning") ||
+                 widget == QLatin1String("comparisonPanel"),
+             "no description");
 }
 
 QTEST_MAIN(MenusTest)
