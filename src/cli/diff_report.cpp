@@ -164,27 +164,48 @@ std::string DiffReportText(const TableDiff& diff, const PitTable& a, const PitTa
 }
 
 std::string DiffReportJson(const TableDiff& diff, const PitTable& a, const PitTable& b) {
-    json report = {{"same", diff.Same()},
-                   {"header", json::array()},
-                   {"changed", json::array()},
-                   {"removed", json::array()},
-                   {"added", json::array()}};
-    for (const FieldChange& change : diff.header) report["header"].push_back(ChangeJson(change));
+    // Written entry by entry, as one compact object: no tree of the whole
+    // report is built. A report of a million rows then never holds one, and
+    // running out of memory while writing never ends in freeing a huge tree
+    // (nlohmann-json allocates while it frees an array, and a failure there
+    // ends the program).
+    std::string out = diff.Same() ? "{\"same\":true" : "{\"same\":false";
+    bool first = true;
+    const auto open = [&](const char* name) {
+        out += ",\"";
+        out += name;
+        out += "\":[";
+        first = true;
+    };
+    const auto add = [&](const json& entry) {
+        if (!first) out += ',';
+        first = false;
+        out += entry.dump();
+    };
+    open("header");
+    for (const FieldChange& change : diff.header) add(ChangeJson(change));
+    out += ']';
+    open("changed");
     for (const RowPair& pair : diff.pairs) {
         if (!pair.Differs()) continue;
         const PitItem& item = a.Row(pair.a_row);
         json fields = json::array();
         for (const FieldChange& change : pair.changes) fields.push_back(ChangeJson(change));
-        report["changed"].push_back({{"name", Latin1ToUtf8(NameBytes(item.partname))},
-                                     {"partition_id", item.partition_id},
-                                     {"row_a", pair.a_row},
-                                     {"row_b", pair.b_row},
-                                     {"moved", pair.moved},
-                                     {"fields", std::move(fields)}});
+        add({{"name", Latin1ToUtf8(NameBytes(item.partname))},
+             {"partition_id", item.partition_id},
+             {"row_a", pair.a_row},
+             {"row_b", pair.b_row},
+             {"moved", pair.moved},
+             {"fields", std::move(fields)}});
     }
+    out += ']';
+    open("removed");
     for (const std::size_t row : diff.removed)
-        report["removed"].push_back(PartitionJson(a.Row(row), row, PartitionJsonForm::Report));
+        add(PartitionJson(a.Row(row), row, PartitionJsonForm::Report));
+    out += ']';
+    open("added");
     for (const std::size_t row : diff.added)
-        report["added"].push_back(PartitionJson(b.Row(row), row, PartitionJsonForm::Report));
-    return report.dump() + "\n";
+        add(PartitionJson(b.Row(row), row, PartitionJsonForm::Report));
+    out += "]}\n";
+    return out;
 }

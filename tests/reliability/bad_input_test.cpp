@@ -3,6 +3,7 @@
 // reader's diagnostics for a refused document), nothing on standard output,
 // no hang, and every file that was there before left byte for byte.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -294,6 +295,55 @@ TEST(BadInput, FailedSavesKeepTheOldFile) {
     }
     // clang-format on
     RunCases(dir, cases);
+}
+
+// Address space limited (RLIMIT_AS) for the commands that hold most: each
+// either finishes or ends with one line and status 1, never with a signal.
+// The sanitizers reserve far more address space than any such limit, so the
+// test runs only in the normal build.
+TEST(BadInput, OutOfMemoryEndsWithOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limits leave";
+#endif
+    TestDir dir;
+    // 300,000 rows named alike, the second table shifted by one block: every
+    // row differs, and the diff's report is large.
+    auto write = [&](const std::string& name, uint32_t shift) {
+        std::vector<PitItem> rows(300000);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            rows[i].device_type = 2;
+            rows[i].partition_id = static_cast<uint32_t>(i);
+            rows[i].offset = static_cast<uint32_t>(i * 100 + shift);
+            rows[i].blklen = 100;
+            rows[i].partname = fixtures::Name("SAME");
+        }
+        PitHdr header;
+        header.count = static_cast<uint32_t>(rows.size());
+        const std::string path = dir.File(name);
+        WriteBytes(path, fixtures::FileBytes(header, rows));
+        return path;
+    };
+    const std::string a = write("a.pit", 0), b = write("b.pit", 1);
+    const std::vector<std::vector<std::string>> commands = {
+        {kVarnPit, "diff", "--json", a, b},
+        {kVarnPit, "layout", a, "-o", dir.File("map.svg")},
+    };
+    for (const rlim_t megabytes : {150, 300, 500}) {
+        for (const auto& args : commands) {
+            SCOPED_TRACE(args[1] + " under " + std::to_string(megabytes) + " MB");
+            const ChildStep limit = [megabytes] {
+                const rlimit as{megabytes << 20, megabytes << 20};
+                setrlimit(RLIMIT_AS, &as);
+            };
+            const ProgramRun run = RunProgram(dir, args, "/dev/null", {limit}, 120);
+            EXPECT_EQ(run.signal, 0) << run.err;
+            EXPECT_TRUE(run.status == 0 || run.status == 1 || run.status == 3) << run.status;
+            if (run.status == 1) {
+                EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+                EXPECT_NE(run.err.find("Cannot allocate memory"), std::string::npos) << run.err;
+            }
+        }
+    }
 }
 
 }  // namespace
