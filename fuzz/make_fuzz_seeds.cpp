@@ -11,6 +11,7 @@
 
 #include "core/pit_file.h"
 #include "core/text_codec.h"
+#include "package_fixtures.h"
 #include "pit_fixtures.h"
 #include "render/json_writer.h"
 #include "render/xml_writer.h"
@@ -153,6 +154,38 @@ std::vector<std::pair<std::string, std::string>> JsonSeeds() {
     };
 }
 
+// Sparse images of small blocks and LZ4 frames, whole and broken, made by
+// the package tests' writers. The sparse walk's input starts with the piece
+// size; the LZ4 reader's with the limit (2 bytes) and the piece size, and
+// without the frame's magic, which the target puts back.
+std::vector<std::pair<std::string, Bytes>> SparseSeeds() {
+    const SparseHeader header{16, 10};
+    const Bytes whole =
+        SparseImage(header, {{kRaw, 2}, {kFill, 3}, {kDontCare, 4}, {kCrc, 0}, {kRaw, 1}});
+    Bytes cut = whole;
+    cut.resize(cut.size() - 5);
+    return {
+        {"whole", whole},
+        {"cut", cut},
+        {"short_of_total", SparseImage({16, 11}, {{kRaw, 2}, {kFill, 3}})},
+        {"unknown_type", SparseImage({16, 1}, {{0xCAC5, 1, 12, Bytes{}}})},
+    };
+}
+
+std::vector<std::pair<std::string, Bytes>> Lz4Seeds() {
+    const Bytes content = Pattern(3000, 9);
+    const Bytes sparse = SparseImage({16, 10}, {{kRaw, 2}, {kDontCare, 8}});
+    Bytes cut = Lz4Frame(content);
+    cut.resize(cut.size() - 7);
+    return {
+        {"raw", Lz4Frame(content)},
+        {"no_size", Lz4Frame(content, false)},
+        {"lying_size", Lz4Frame(content, true, 2000)},
+        {"sparse", Lz4Frame(sparse)},
+        {"cut", cut},
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -166,6 +199,16 @@ int main(int argc, char** argv) {
         Write(root / "pit_roundtrip_fuzz", name, bytes);
         Write(root / "xml_roundtrip_fuzz", name, bytes);
         Write(root / "layout_check_fuzz", name, bytes);
+    }
+    for (const auto& [name, bytes] : SparseSeeds()) {
+        Bytes input = {7};
+        input.insert(input.end(), bytes.begin(), bytes.end());
+        Write(root / "sparse_walk_fuzz", name, input);
+    }
+    for (const auto& [name, bytes] : Lz4Seeds()) {
+        Bytes input = {0x10, 0x00, 13};
+        input.insert(input.end(), bytes.begin() + 4, bytes.end());
+        Write(root / "lz4_size_fuzz", name, input);
     }
     for (const auto& [name, text] : JsonSeeds())
         Write(root / "json_reader_fuzz", name, TextBytes(text));

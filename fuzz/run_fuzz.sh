@@ -28,6 +28,7 @@ case $target in
   xml_roundtrip_fuzz) max_len=424 ;;
   xml_reader_utf8_fuzz | xml_reader_utf16_fuzz | json_reader_fuzz) max_len=2048 ;;
   rows_parser_fuzz) max_len=256 ;;
+  sparse_walk_fuzz | lz4_size_fuzz) max_len=4096 ;;
   *) max_len=4648 ;;  # the largest seed: 35 records
 esac
 

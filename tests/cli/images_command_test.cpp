@@ -108,7 +108,7 @@ TEST_F(PackageCli, TableCommandsReadThePackagesPitMember) {
 }
 
 TEST_F(PackageCli, ImagesListsEachRowsImage) {
-    const Bytes sparse = SparseImage({4096, 256}, {{kRaw, 1}, {kDontCare, 255}});  // 1 MB
+    const ByteVector sparse = SparseImage({4096, 256}, {{kRaw, 1}, {kDontCare, 255}});  // 1 MB
     const std::string ap = Make("AP.tar.md5",
                                 {Pit(),
                                  {"boot.img", Pattern(1000)},
@@ -146,7 +146,7 @@ TEST_F(PackageCli, ImagesListsEachRowsImage) {
 }
 
 TEST_F(PackageCli, ImagesFindings) {
-    const Bytes big = Lz4Frame(Pattern(3 << 20));  // 3 MB of content: more than SYSTEM
+    const ByteVector big = Lz4Frame(Pattern(3 << 20));  // 3 MB of content: more than SYSTEM
     const std::string table = Make("CSC.tar", {Pit()});
     const std::string good =
         Make("AP.tar", {{"boot.img", Pattern(10)}, {"cache.img", Pattern(10)}});
@@ -156,11 +156,11 @@ TEST_F(PackageCli, ImagesFindings) {
     const std::string bad_sum =
         Make("HOME.tar.md5", {{"cache.img", Pattern(10)}}, ArchiveKind::Tar, true);
     {
-        Bytes bytes = ReadBytes(bad_sum);
+        ByteVector bytes = ReadBytes(bad_sum);
         bytes[700] ^= 1;
         WriteBytes(bad_sum, bytes);
     }
-    Bytes cut_frame = Lz4Frame(Pattern(1000));
+    ByteVector cut_frame = Lz4Frame(Pattern(1000));
     cut_frame.resize(cut_frame.size() - 4);
     const std::string corrupt =
         Make("corrupt.zip", {{"system.img.lz4", cut_frame}}, ArchiveKind::Zip);

@@ -17,7 +17,7 @@ bool HaveTool(const std::string& name) {
 }
 
 ImageSize SizeOfFile(const std::string& path, uint64_t limit = kNoLimit) {
-    const Bytes bytes = ReadBytes(path);
+    const ByteVector bytes = ReadBytes(path);
     ImageSizer sizer(limit);
     sizer.Feed(bytes.data(), bytes.size());
     return sizer.Finish();
@@ -25,13 +25,13 @@ ImageSize SizeOfFile(const std::string& path, uint64_t limit = kNoLimit) {
 
 // A raw image with data, zeros and a repeated word: img2simg makes raw,
 // don't care and fill chunks of it.
-Bytes MixedImage() {
-    Bytes image = Pattern(3 * 4096, 5);
+ByteVector MixedImage() {
+    ByteVector image = Pattern(3 * 4096, 5);
     image.resize(image.size() + 8 * 4096, 0);
     for (int i = 0; i < 4 * 4096; i += 4) {
         for (const uint8_t b : {0xAA, 0xBB, 0xCC, 0xDD}) image.push_back(b);
     }
-    const Bytes tail = Pattern(1000, 6);  // not a whole block
+    const ByteVector tail = Pattern(1000, 6);  // not a whole block
     image.insert(image.end(), tail.begin(), tail.end());
     return image;
 }
@@ -39,7 +39,7 @@ Bytes MixedImage() {
 TEST(CrossCheck, Img2simg) {
     if (!HaveTool("img2simg")) GTEST_SKIP() << "img2simg is not installed";
     TestDir dir;
-    const Bytes image = MixedImage();
+    const ByteVector image = MixedImage();
     WriteBytes(dir.File("raw.img"), image);
     ASSERT_EQ(std::system(("img2simg " + dir.File("raw.img") + " " + dir.File("sparse.img") +
                            " >/dev/null 2>&1")
@@ -55,7 +55,7 @@ TEST(CrossCheck, Img2simg) {
 TEST(CrossCheck, Simg2imgReadsOurSparseImages) {
     if (!HaveTool("simg2img")) GTEST_SKIP() << "simg2img is not installed";
     TestDir dir;
-    const Bytes sparse =
+    const ByteVector sparse =
         SparseImage({4096, 10}, {{kRaw, 2}, {kFill, 3}, {kDontCare, 4}, {kRaw, 1}});
     WriteBytes(dir.File("ours.img"), sparse);
     ASSERT_EQ(std::system(("simg2img " + dir.File("ours.img") + " " + dir.File("raw.img") +
@@ -68,7 +68,7 @@ TEST(CrossCheck, Simg2imgReadsOurSparseImages) {
 TEST(CrossCheck, Lz4Command) {
     if (!HaveTool("lz4")) GTEST_SKIP() << "lz4 is not installed";
     TestDir dir;
-    const Bytes content = MixedImage();
+    const ByteVector content = MixedImage();
     WriteBytes(dir.File("a.img"), content);
     for (const std::string options : {"", "--content-size", "-B4 --content-size", "-BD -9"}) {
         SCOPED_TRACE(options);

@@ -13,7 +13,7 @@ namespace {
 
 constexpr uint32_t kBlock = 4096;
 
-ImageSize SizeOf(const Bytes& bytes, uint64_t limit, std::size_t piece) {
+ImageSize SizeOf(const ByteVector& bytes, uint64_t limit, std::size_t piece) {
     ImageSizer sizer(limit);
     for (std::size_t at = 0; at < bytes.size(); at += piece) {
         sizer.Feed(bytes.data() + at, std::min(piece, bytes.size() - at));
@@ -21,19 +21,19 @@ ImageSize SizeOf(const Bytes& bytes, uint64_t limit, std::size_t piece) {
     return sizer.Finish();
 }
 
-Bytes Concat(Bytes a, const Bytes& b) {
+ByteVector Concat(ByteVector a, const ByteVector& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
 // A sparse image of 10 blocks: 2 raw, 3 fill, 4 don't care, a CRC, 1 raw.
-Bytes GoodSparse() {
+ByteVector GoodSparse() {
     return SparseImage({kBlock, 10}, {{kRaw, 2}, {kFill, 3}, {kDontCare, 4}, {kCrc, 0}, {kRaw, 1}});
 }
 
 struct SizeCase {
     const char* name;
-    Bytes bytes;
+    ByteVector bytes;
     uint64_t limit;
     ImageKind kind;
     std::optional<uint64_t> flashed;
@@ -42,13 +42,13 @@ struct SizeCase {
 };
 
 std::vector<SizeCase> Cases() {
-    const Bytes sparse = GoodSparse();
-    const Bytes content = Pattern(100000, 3);
+    const ByteVector sparse = GoodSparse();
+    const ByteVector content = Pattern(100000, 3);
     std::vector<SizeCase> cases = {
         {"raw", Pattern(5000), kNoLimit, ImageKind::Raw, 5000, false, nullptr},
-        {"raw shorter than a magic", Bytes{0x3A, 0xFF}, kNoLimit, ImageKind::Raw, 2, false,
+        {"raw shorter than a magic", ByteVector{0x3A, 0xFF}, kNoLimit, ImageKind::Raw, 2, false,
          nullptr},
-        {"empty", Bytes{}, kNoLimit, ImageKind::Raw, 0, false, nullptr},
+        {"empty", ByteVector{}, kNoLimit, ImageKind::Raw, 0, false, nullptr},
         {"raw past the limit keeps its size", Pattern(5000), 100, ImageKind::Raw, 5000, false,
          nullptr},
         {"sparse", sparse, kNoLimit, ImageKind::Sparse, 10 * kBlock, false, nullptr},
@@ -56,12 +56,12 @@ std::vector<SizeCase> Cases() {
          false, nullptr},
         {"sparse larger than the limit is walked whole", sparse, 10, ImageKind::Sparse, 10 * kBlock,
          false, nullptr},
-        {"sparse cut in its header", Bytes(sparse.begin(), sparse.begin() + 20), kNoLimit,
+        {"sparse cut in its header", ByteVector(sparse.begin(), sparse.begin() + 20), kNoLimit,
          ImageKind::Sparse, std::nullopt, false,
          "ends inside the 28-byte sparse header at byte 20"},
-        {"sparse cut in a chunk header", Bytes(sparse.begin(), sparse.begin() + 34), kNoLimit,
+        {"sparse cut in a chunk header", ByteVector(sparse.begin(), sparse.begin() + 34), kNoLimit,
          ImageKind::Sparse, std::nullopt, false, "before the header of chunk 1 of 5"},
-        {"sparse cut in chunk data", Bytes(sparse.begin(), sparse.end() - 1), kNoLimit,
+        {"sparse cut in chunk data", ByteVector(sparse.begin(), sparse.end() - 1), kNoLimit,
          ImageKind::Sparse, std::nullopt, false, "inside chunk 5 of 5, 1 bytes short"},
         {"sparse with bytes after its last chunk", Concat(sparse, {0}), kNoLimit, ImageKind::Sparse,
          std::nullopt, false, "data goes on after the last chunk at byte 12384"},
@@ -78,8 +78,9 @@ std::vector<SizeCase> Cases() {
         {"sparse fill chunk of the wrong size", SparseImage({kBlock, 1}, {{kFill, 1, 20}}),
          kNoLimit, ImageKind::Sparse, std::nullopt, false,
          "gives 20 bytes where its type takes 16"},
-        {"sparse chunk of an unknown type", SparseImage({kBlock, 1}, {{0xCAC5, 1, 12, Bytes{}}}),
-         kNoLimit, ImageKind::Sparse, std::nullopt, false, "has type 0xCAC5"},
+        {"sparse chunk of an unknown type",
+         SparseImage({kBlock, 1}, {{0xCAC5, 1, 12, ByteVector{}}}), kNoLimit, ImageKind::Sparse,
+         std::nullopt, false, "has type 0xCAC5"},
         {"sparse header size not 28", SparseImage({kBlock, 0, std::nullopt, 32}, {}), kNoLimit,
          ImageKind::Sparse, std::nullopt, false, "header size of 32 bytes, not 28 at byte 0"},
         {"sparse chunk header size not 12", SparseImage({kBlock, 0, std::nullopt, 28, 16}, {}),
@@ -90,7 +91,7 @@ std::vector<SizeCase> Cases() {
          kNoLimit, ImageKind::Sparse, std::nullopt, false,
          "before the header of chunk 1 of 4294967295"},
         {"sparse raw chunk whose size overflows 32 bits",
-         SparseImage({0x80000000, 4}, {{kRaw, 4, 12, Bytes{}}}), kNoLimit, ImageKind::Sparse,
+         SparseImage({0x80000000, 4}, {{kRaw, 4, 12, ByteVector{}}}), kNoLimit, ImageKind::Sparse,
          std::nullopt, false, "gives 12 bytes where its type takes 8589934604"},
         {"lz4", Lz4Frame(content), kNoLimit, ImageKind::Lz4, content.size(), false, nullptr},
         {"lz4 without a content size", Lz4Frame(content, false), kNoLimit, ImageKind::Lz4,
@@ -106,7 +107,7 @@ std::vector<SizeCase> Cases() {
          ImageKind::Lz4, std::nullopt, false, "content size field says 200000 bytes, but "},
         {"lz4 cut short",
          [&] {
-             Bytes frame = Lz4Frame(content);
+             ByteVector frame = Lz4Frame(content);
              frame.resize(frame.size() - 10);
              return frame;
          }(),
@@ -117,7 +118,7 @@ std::vector<SizeCase> Cases() {
          std::nullopt, false, "after the LZ4 frame's end mark"},
         {"lz4 with a damaged block",
          [&] {
-             Bytes frame = Lz4Frame(content);
+             ByteVector frame = Lz4Frame(content);
              // The first block's size field: now it runs past the frame.
              frame[15 + 2] = 0x7F;
              return frame;
@@ -130,7 +131,7 @@ std::vector<SizeCase> Cases() {
         {"lz4+sparse that does not add up", Lz4Frame(SparseImage({kBlock, 11}, {{kRaw, 2}})),
          kNoLimit, ImageKind::Lz4Sparse, std::nullopt, false,
          "the sparse image inside the LZ4 frame: the chunks add up to 2"},
-        {"lz4+sparse cut inside", Lz4Frame(Bytes(sparse.begin(), sparse.end() - 5)), kNoLimit,
+        {"lz4+sparse cut inside", Lz4Frame(ByteVector(sparse.begin(), sparse.end() - 5)), kNoLimit,
          ImageKind::Lz4Sparse, std::nullopt, false, "inside chunk 5 of 5"},
     };
     return cases;
@@ -157,10 +158,11 @@ TEST(ImageSize, EachKindAndFault) {
 
 // Every prefix of a good sparse image is refused, and says where it ends.
 TEST(ImageSize, SparseTruncationSweep) {
-    const Bytes sparse = GoodSparse();
+    const ByteVector sparse = GoodSparse();
     for (std::size_t size = 4; size < sparse.size(); ++size) {
         SCOPED_TRACE(size);
-        const ImageSize result = SizeOf(Bytes(sparse.begin(), sparse.begin() + size), kNoLimit, 64);
+        const ImageSize result =
+            SizeOf(ByteVector(sparse.begin(), sparse.begin() + size), kNoLimit, 64);
         ASSERT_TRUE(result.fault);
         EXPECT_NE(result.fault->find("at byte " + std::to_string(size)), std::string::npos)
             << *result.fault;
@@ -169,7 +171,7 @@ TEST(ImageSize, SparseTruncationSweep) {
 
 // A reader that seeks over chunk data gets the same answer as one that reads it.
 TEST(ImageSize, SkippingChunkDataGivesTheSameSize) {
-    const Bytes sparse = GoodSparse();
+    const ByteVector sparse = GoodSparse();
     ImageSizer sizer;
     std::size_t at = 0;
     uint64_t skipped = 0;
@@ -197,7 +199,7 @@ TEST(ImageSize, CutShort) {
     raw.Feed(Pattern(10).data(), 10);
     EXPECT_EQ(raw.Cut("cut at byte 10").fault, "cut at byte 10");
 
-    const Bytes frame = Lz4Frame(Pattern(100000));
+    const ByteVector frame = Lz4Frame(Pattern(100000));
     ImageSizer stopped(10);
     stopped.Feed(frame.data(), frame.size() / 2);
     const ImageSize size = stopped.Cut("cut");

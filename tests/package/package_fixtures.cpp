@@ -13,12 +13,12 @@
 
 namespace {
 
-void Put16(Bytes& out, uint16_t v) {
+void Put16(ByteVector& out, uint16_t v) {
     out.push_back(static_cast<uint8_t>(v));
     out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
-void Put32(Bytes& out, uint32_t v) {
+void Put32(ByteVector& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
@@ -28,8 +28,8 @@ void Check(bool ok) {
 
 }  // namespace
 
-Bytes Pattern(std::size_t size, uint8_t seed) {
-    Bytes bytes(size);
+ByteVector Pattern(std::size_t size, uint8_t seed) {
+    ByteVector bytes(size);
     uint32_t x = seed * 2654435761u + 1;
     for (auto& b : bytes) {
         x = x * 1103515245u + 12345u;
@@ -38,8 +38,8 @@ Bytes Pattern(std::size_t size, uint8_t seed) {
     return bytes;
 }
 
-Bytes SparseImage(const SparseHeader& header, const std::vector<SparseChunk>& chunks) {
-    Bytes out;
+ByteVector SparseImage(const SparseHeader& header, const std::vector<SparseChunk>& chunks) {
+    ByteVector out;
     Put32(out, 0xED26FF3A);
     Put16(out, 1);
     Put16(out, 0);
@@ -57,20 +57,20 @@ Bytes SparseImage(const SparseHeader& header, const std::vector<SparseChunk>& ch
         Put16(out, 0);
         Put32(out, chunk.blocks);
         Put32(out, chunk.total_size.value_or(static_cast<uint32_t>(12 + data_size)));
-        const Bytes data =
+        const ByteVector data =
             chunk.data ? *chunk.data : Pattern(static_cast<std::size_t>(data_size), 7);
         out.insert(out.end(), data.begin(), data.end());
     }
     return out;
 }
 
-Bytes Lz4Frame(const Bytes& content, bool content_size, std::optional<uint64_t> claimed) {
+ByteVector Lz4Frame(const ByteVector& content, bool content_size, std::optional<uint64_t> claimed) {
     LZ4F_preferences_t prefs{};
     prefs.frameInfo.contentSize = claimed.value_or(content_size ? content.size() : 0);
     prefs.frameInfo.blockSizeID = LZ4F_max64KB;
     LZ4F_cctx* cctx = nullptr;
     Check(!LZ4F_isError(LZ4F_createCompressionContext(&cctx, LZ4F_VERSION)));
-    Bytes out(LZ4F_compressBound(content.size(), &prefs) + LZ4F_HEADER_SIZE_MAX + 8);
+    ByteVector out(LZ4F_compressBound(content.size(), &prefs) + LZ4F_HEADER_SIZE_MAX + 8);
     std::size_t size = LZ4F_compressBegin(cctx, out.data(), out.size(), &prefs);
     Check(!LZ4F_isError(size));
     const std::size_t body = LZ4F_compressUpdate(cctx, out.data() + size, out.size() - size,
@@ -136,7 +136,7 @@ void WriteArchive(const std::string& path, ArchiveKind kind, const std::vector<M
 
 std::string FileMd5(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    const Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const ByteVector bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     md5_ctx ctx;
     md5_init(&ctx);
     md5_update(&ctx, bytes.size(), bytes.data());

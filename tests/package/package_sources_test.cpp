@@ -30,7 +30,7 @@ std::vector<std::string> Places(const ImageCatalog& catalog) {
     return places;
 }
 
-const Bytes kSparse = SparseImage({4096, 3}, {{kRaw, 1}, {kDontCare, 2}});
+const ByteVector kSparse = SparseImage({4096, 3}, {{kRaw, 1}, {kDontCare, 2}});
 
 // Links and devices only in a tar: zip, read as a stream, tells a member's
 // type only in its central directory at the end.
@@ -146,7 +146,7 @@ TEST(PackageSources, ChecksumLine) {
         EXPECT_EQ(catalog.Entries().size(), 5u);
     }
     // One byte of a member changed: the line no longer matches.
-    Bytes bytes = ReadBytes(package);
+    ByteVector bytes = ReadBytes(package);
     bytes[600] ^= 1;
     WriteBytes(package, bytes);
     {
@@ -173,10 +173,11 @@ TEST(PackageSources, SourcesThatCannotBeRead) {
     ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
     WriteArchive(dir.File("whole.tar"), ArchiveKind::Tar,
                  {{"x.img", Pattern(5000)}, {"y.img", Pattern(10)}});
-    const Bytes whole = ReadBytes(dir.File("whole.tar"));
-    WriteBytes(dir.File("cut.tar"), Bytes(whole.begin(), whole.begin() + 2048));  // in x.img's data
+    const ByteVector whole = ReadBytes(dir.File("whole.tar"));
+    WriteBytes(dir.File("cut.tar"),
+               ByteVector(whole.begin(), whole.begin() + 2048));  // in x.img's data
     WriteBytes(dir.File("cut-header.tar"),
-               Bytes(whole.begin(), whole.begin() + 512 + 5120 + 100));  // in y.img's header
+               ByteVector(whole.begin(), whole.begin() + 512 + 5120 + 100));  // in y.img's header
     struct Case {
         std::string source;
         const char* reason;
