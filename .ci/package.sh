@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package, run by .ci/run after ./make.sh test: built by CPack from
 # that build, installed with dpkg, used from /usr/bin and the desktop's
-# folders, then removed, which must leave none of its files behind.
+# folders, then purged, which must leave none of its files behind.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
@@ -22,7 +22,7 @@ fail() {
 }
 
 "${sudo[@]}" dpkg -i "$deb"
-trap '"${sudo[@]}" dpkg -r "$package" >/dev/null 2>&1 || true' EXIT
+trap '"${sudo[@]}" dpkg -P "$package" >/dev/null 2>&1 || true' EXIT
 mapfile -t files < <(dpkg -L "$package" | while read -r f; do [ -f "$f" ] && echo "$f"; done)
 [ "${#files[@]}" -gt 0 ] || fail "dpkg -L lists no files"
 
@@ -58,13 +58,13 @@ for page in varn_pit varn_pit_viewer; do
   gzip -t "/usr/share/man/man1/$page.1.gz" || fail "manual page of $page"
 done
 
-"${sudo[@]}" dpkg -r "$package"
+"${sudo[@]}" dpkg -P "$package"
 trap - EXIT
 if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -qv "not-installed"; then
   fail "$package is still known to dpkg: $(dpkg-query -W -f='${Status}' "$package")"
 fi
 for f in "${files[@]}"; do
-  [ ! -e "$f" ] || fail "$f is left after dpkg -r"
+  [ ! -e "$f" ] || fail "$f is left after dpkg -P"
 done
 [ ! -e /usr/share/mime/application/x-varn-pit.xml ] || fail "the PIT type is left in the MIME database"
 echo "== Debian package: installed, used and removed cleanly (${#files[@]} files)"
