@@ -200,6 +200,34 @@ int main(int argc, char** argv) {
         Write(root / "xml_roundtrip_fuzz", name, bytes);
         Write(root / "layout_check_fuzz", name, bytes);
     }
+    // The SVG writer: a title's length and bytes, a width byte, then the table.
+    const std::string titles[] = {"sample.pit", "R&D </title><script>x</script>\x01\x7f.pit"};
+    for (const auto& [name, bytes] : PitSeeds()) {
+        for (std::size_t t = 0; t < 2; ++t) {
+            Bytes input = {static_cast<uint8_t>(titles[t].size())};
+            input.insert(input.end(), titles[t].begin(), titles[t].end());
+            input.push_back(static_cast<uint8_t>(t == 0 ? 170 : 3));
+            input.insert(input.end(), bytes.begin(), bytes.end());
+            Write(root / "svg_writer_fuzz", name + (t == 0 ? "" : "_hostile_title"), input);
+        }
+    }
+    // Settings files as the window writes them, and as hands and other programs leave them.
+    const std::pair<const char*, std::string> settings[] = {
+        {"window_and_recent.ini",
+         "[RECENT]\nFILE_0=/home/user/firmware/sample.pit\nFILE_1=/tmp/a.pit\n\n[WINDOW]\n"
+         "GEOMETRY=10,20,1100,700\nMAXIMIZED=0\nCOLUMNS=0,120,0,80\n\n[LAYOUT_MAP]\nvisible=1\n"},
+        {"crlf_and_comments.ini",
+         "; written by hand\r\n[window]\r\n  geometry = -5,0,800,600\r\n# note\r\n"
+         "[Recent]\r\nFILE_3=/x.pit\r\n"},
+        {"gaps_duplicates.ini",
+         "[RECENT]\nFILE_5=/five.pit\nFILE_0=/zero.pit\nFILE_0=/again.pit\nFILE_1=INVALID_VALUE\n"
+         "[RECENT]\nFILE_2=/second_section.pit\n"},
+        {"odd_values.ini",
+         "[WINDOW]\nGEOMETRY=1,2,0,4\nCOLUMNS=,1\nMAXIMIZED=yes\n[LAYOUT_MAP]\nvisible=0\n"
+         "key=value=more\n[ no end\n"},
+    };
+    for (const auto& [name, text] : settings)
+        Write(root / "settings_reader_fuzz", name, TextBytes(text));
     for (const auto& [name, bytes] : SparseSeeds()) {
         Bytes input = {7};
         input.insert(input.end(), bytes.begin(), bytes.end());

@@ -6,8 +6,8 @@
 #
 #   fuzz/run_fuzz.sh BUILD_DIR TARGET [libFuzzer options...]
 #
-# e.g. fuzz/run_fuzz.sh build-fuzz pit_reader_fuzz -max_total_time=60
-#      fuzz/run_fuzz.sh build-fuzz xml_roundtrip_fuzz -runs=10000000
+# e.g. fuzz/run_fuzz.sh build-asan pit_reader_fuzz -max_total_time=60
+#      fuzz/run_fuzz.sh build-asan xml_roundtrip_fuzz -runs=10000000
 # VARN_FUZZ_KEEP=1 keeps the scratch folder with the grown corpus.
 set -euo pipefail
 if [ $# -lt 2 ]; then
@@ -28,7 +28,7 @@ case $target in
   xml_roundtrip_fuzz) max_len=424 ;;
   xml_reader_utf8_fuzz | xml_reader_utf16_fuzz | json_reader_fuzz) max_len=2048 ;;
   rows_parser_fuzz) max_len=256 ;;
-  sparse_walk_fuzz | lz4_size_fuzz) max_len=4096 ;;
+  sparse_walk_fuzz | lz4_size_fuzz | settings_reader_fuzz) max_len=4096 ;;
   *) max_len=4648 ;;  # the largest seed: 35 records
 esac
 

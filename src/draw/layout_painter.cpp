@@ -12,28 +12,6 @@
 
 namespace {
 
-bool IsControl(char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
-// A drawn text with its control characters (C0, DEL and C1) shown as "\xHH":
-// names may hold any byte, a label shows what is there, and an SVG file (XML
-// 1.0) cannot carry most of them at all.
-QString ToQString(const std::u16string& text) {
-    if (std::none_of(text.begin(), text.end(), IsControl)) return QString::fromStdU16String(text);
-    QString shown;
-    shown.reserve(static_cast<qsizetype>(text.size()) + 8);
-    for (const char16_t c : text) {
-        if (!IsControl(c)) {
-            shown += QChar(c);
-            continue;
-        }
-        constexpr char kHex[] = "0123456789ABCDEF";
-        shown += QLatin1String("\\x");
-        shown += QLatin1Char(kHex[c >> 4]);
-        shown += QLatin1Char(kHex[c & 0xF]);
-    }
-    return shown;
-}
-
 // Edges on whole pixels, so lines stay sharp at any scale factor.
 QRectF Snapped(const MapRect& r) {
     const double left = std::round(r.x);
@@ -93,7 +71,7 @@ void DrawLabel(QPainter& p, const QRectF& rect, MakeLabel make_label, const QCol
     // is not even made.
     const QFontMetricsF metrics(p.font());
     if (rect.width() - 6 < metrics.horizontalAdvance(QLatin1Char('i'))) return;
-    const QString text = ToQString(make_label());
+    const QString text = ShownText(make_label());
     if (text.isEmpty()) return;
     if (metrics.horizontalAdvance(text) > rect.width() - 6) return;
     p.setPen(colour);
@@ -198,7 +176,7 @@ void DrawStrip(QPainter& p, const MapStrip& strip, const MapMetrics& m, const Pi
     p.setPen(text);
     const QRectF caption(strip.bar.x, strip.rect.y, strip.bar.width, m.caption_height);
     p.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter,
-               metrics.elidedText(ToQString(strip.caption), Qt::ElideRight, caption.width()));
+               metrics.elidedText(ShownText(strip.caption), Qt::ElideRight, caption.width()));
 
     // Painted columns: one set per lane for partitions, one each for the gaps,
     // the overlap bands and the markers, which span the whole bar.
@@ -247,12 +225,42 @@ void DrawStrip(QPainter& p, const MapStrip& strip, const MapMetrics& m, const Pi
     for (const std::u16string& note : strip.notes) {
         const QRectF line(strip.bar.x, y, strip.bar.width, m.note_height);
         p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
-                   metrics.elidedText(ToQString(note), Qt::ElideRight, line.width()));
+                   metrics.elidedText(ShownText(note), Qt::ElideRight, line.width()));
         y += m.note_height;
     }
 }
 
 }  // namespace
+
+QString ShownText(std::u16string_view text) {
+    auto is_control = [](char16_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); };
+    auto is_surrogate = [](char16_t c) { return c >= 0xD800 && c <= 0xDFFF; };
+    auto needs_care = [&](char16_t c) { return is_control(c) || is_surrogate(c) || c >= 0xFFFE; };
+    if (std::none_of(text.begin(), text.end(), needs_care))
+        return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    constexpr char kHex[] = "0123456789ABCDEF";
+    QString shown;
+    shown.reserve(static_cast<qsizetype>(text.size()) + 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (is_control(c)) {
+            shown += QLatin1String("\\x");
+            shown += QLatin1Char(kHex[c >> 4]);
+            shown += QLatin1Char(kHex[c & 0xF]);
+        } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                   text[i + 1] <= 0xDFFF) {
+            shown += QChar(c);  // a pair: a character beyond the first 65,536
+            shown += QChar(text[++i]);
+        } else if (is_surrogate(c) || c >= 0xFFFE) {
+            // Half a pair, U+FFFE and U+FFFF are no characters at all.
+            shown += QLatin1String("\\u");
+            for (int shift = 12; shift >= 0; shift -= 4) shown += QLatin1Char(kHex[(c >> shift) & 0xF]);
+        } else {
+            shown += QChar(c);
+        }
+    }
+    return shown;
+}
 
 MapMetrics MapMetricsFor(const QFont& font, double width) {
     const QFontMetricsF metrics(font);
@@ -274,13 +282,13 @@ void PaintLayoutScene(QPainter& painter, const LayoutScene& scene, const PitTabl
     if (!scene.empty_text.empty()) {
         painter.setPen(palette.color(QPalette::WindowText));
         painter.drawText(QRectF(m.margin, m.margin, scene.width - 2 * m.margin, m.caption_height),
-                         Qt::AlignLeft | Qt::AlignVCenter, ToQString(scene.empty_text));
+                         Qt::AlignLeft | Qt::AlignVCenter, ShownText(scene.empty_text));
     }
     if (!scene.more_text.empty()) {
         painter.setPen(palette.color(QPalette::WindowText));
         painter.drawText(
             QRectF(m.margin, scene.more_y, scene.width - 2 * m.margin, m.caption_height),
-            Qt::AlignLeft | Qt::AlignVCenter, ToQString(scene.more_text));
+            Qt::AlignLeft | Qt::AlignVCenter, ShownText(scene.more_text));
     }
     // Only what the painter's clip shows is drawn (a widget repainting the
     // block under the pointer).

@@ -6,9 +6,11 @@
 
 #include <QFont>
 #include <QPalette>
+#include <QString>
 #include <cstddef>
 #include <optional>
 #include <set>
+#include <string_view>
 
 #include "layout/layout_scene.h"
 
@@ -18,6 +20,12 @@ struct MapPaintState {
     std::set<std::size_t> selected;    // rows drawn in the highlight colour
     std::optional<std::size_t> hover;  // the row under the pointer
 };
+
+// A text as the map draws it and the SVG file holds it: control characters
+// (C0, DEL and C1) shown as "\xHH", and what is no character at all (half a
+// surrogate pair, U+FFFE, U+FFFF) as "\uHHHH". Names may hold any byte, a
+// label shows what is there, and XML 1.0 cannot carry any of these.
+QString ShownText(std::u16string_view text);
 
 // Scene sizes that fit `font`: one line of text for captions and notes, lanes
 // tall enough for a label, `width` the whole scene.

@@ -37,15 +37,9 @@ void SetTitle(QByteArray& svg, const std::string& title) {
     if (close < 0) return;
     // XML 1.0 cannot carry control characters, not even as references: they
     // are shown as "\xHH", as in the drawing's texts.
-    QString text;
-    for (const QChar c : QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()))) {
-        if (c.unicode() >= 0x20) {
-            text += c;
-            continue;
-        }
-        text += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
-        text[text.size() - 3] = QLatin1Char('x');
-    }
+    const QString text =
+        ShownText(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()))
+                      .toStdU16String());
     const qsizetype from = open + qsizetype(sizeof("<title>") - 1);
     svg.replace(from, close - from, text.toHtmlEscaped().toUtf8());
 }

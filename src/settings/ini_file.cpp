@@ -181,7 +181,7 @@ bool IniFile::SetValue(std::string_view section, std::string_view key, std::stri
 }
 
 void IniFile::RemoveValue(std::string_view section, std::string_view key) {
-    const Location at = Find(section, key);
-    if (at.key_line != npos)
+    // Every line of the key goes: a second one would otherwise become its value.
+    for (Location at = Find(section, key); at.key_line != npos; at = Find(section, key))
         m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(at.key_line));
 }

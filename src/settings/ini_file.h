@@ -47,7 +47,7 @@ public:
     // break cannot be stored in a line and is refused (returns false).
     bool SetValue(std::string_view section, std::string_view key, std::string_view value);
 
-    // Removes `key` from `section` when present.
+    // Removes `key` from `section` when present, every line of it.
     void RemoveValue(std::string_view section, std::string_view key);
 
     // The file's text as it would be written.

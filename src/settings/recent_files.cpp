@@ -34,9 +34,11 @@ std::vector<std::string> EntriesOf(const IniFile& ini) {
     return entries;
 }
 
+// Keys past the list's end are removed: a file with gaps (FILE_0, FILE_5)
+// would otherwise keep its old FILE_5 beside the new FILE_1 and list it twice.
 void StoreEntries(IniFile& ini, const std::vector<std::string>& entries) {
-    for (std::size_t i = 0; i < entries.size() && i < kMaxRecentFiles; ++i) {
-        if (!ini.SetValue(kRecentSection, KeyOf(i), entries[i]))
+    for (std::size_t i = 0; i < kMaxRecentFiles; ++i) {
+        if (i >= entries.size() || !ini.SetValue(kRecentSection, KeyOf(i), entries[i]))
             ini.RemoveValue(kRecentSection, KeyOf(i));
     }
 }

@@ -302,7 +302,7 @@ TEST(BadInput, FailedSavesKeepTheOldFile) {
 // The sanitizers reserve far more address space than any such limit, so the
 // test runs only in the normal build.
 TEST(BadInput, OutOfMemoryEndsWithOneLine) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VARN_SANITIZED)
     GTEST_SKIP() << "AddressSanitizer needs more address space than the limits leave";
 #endif
     TestDir dir;

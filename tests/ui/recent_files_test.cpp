@@ -96,6 +96,10 @@ void RecentFilesTest::recentList_data() {
     QTest::newRow("FILE_0 and FILE_5")
         << std::string("[RECENT]\nFILE_5=/five.pit\nFILE_0=/zero.pit\n") << Strings{}
         << Strings{"/zero.pit", "/five.pit"} << std::string();
+    QTest::newRow("gaps closed when written")
+        << std::string("[RECENT]\nFILE_5=/five.pit\nFILE_0=/zero.pit\n") << Strings{"/new.pit"}
+        << Strings{"/new.pit", "/zero.pit", "/five.pit"}
+        << std::string("[RECENT]\nFILE_0=/new.pit\nFILE_1=/zero.pit\nFILE_2=/five.pit\n");
     QTest::newRow("INVALID_VALUE is missing")
         << std::string("[RECENT]\nFILE_0=INVALID_VALUE\nFILE_1=/one.pit\n") << Strings{}
         << Strings{"/one.pit"} << std::string();
