@@ -25,9 +25,13 @@ namespace {
 // A real folder: writing goes through a lock on the folder and a rename.
 const std::string& SettingsPath() {
     static const std::string path = [] {
-        char folder[] = "/tmp/varn_settings_fuzz_XXXXXX";
-        FUZZ_CHECK(mkdtemp(folder) != nullptr);
-        return std::string(folder) + "/varn_pit_viewer.ini";
+        // In memory where the system has it: every write ends with fsync.
+        std::string folder = "/dev/shm/varn_settings_fuzz_XXXXXX";
+        if (mkdtemp(folder.data()) == nullptr) {
+            folder = "/tmp/varn_settings_fuzz_XXXXXX";
+            FUZZ_CHECK(mkdtemp(folder.data()) != nullptr);
+        }
+        return folder + "/varn_pit_viewer.ini";
     }();
     return path;
 }
