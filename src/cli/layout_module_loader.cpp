@@ -16,9 +16,9 @@ std::vector<std::filesystem::path> ModuleCandidates() {
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error) {
         candidates.push_back(program.parent_path() / kLayoutModuleFile);
-        // Installed under any prefix: PREFIX/bin/varn_pit and
-        // PREFIX/lib/varn_pit_viewer/, whatever prefix the build was given.
-        candidates.push_back(program.parent_path().parent_path() / "lib" / "varn_pit_viewer" /
+        // Installed under any prefix: PREFIX/bin/varn_pit and the module in
+        // PREFIX/lib/TRIPLET/varn_pit_viewer/, whatever prefix the build was given.
+        candidates.push_back(program.parent_path().parent_path() / VARN_LAYOUT_MODULE_SUBDIR /
                              kLayoutModuleFile);
     }
     candidates.push_back(std::filesystem::path(VARN_LAYOUT_MODULE_DIR) / kLayoutModuleFile);
