@@ -12,7 +12,7 @@ PACKAGES=(
   libreoffice-calc-nogui xvfb xauth xdotool xclip jq
   clang libclang-rt-14-dev libpugixml-dev zlib1g-dev poppler-utils
   nlohmann-json3-dev qt6-svg-dev librsvg2-bin
-  help2man desktop-file-utils appstream shared-mime-info dpkg-dev file
+  scdoc lintian desktop-file-utils appstream shared-mime-info dpkg-dev file
   libarchive-dev liblz4-dev nettle-dev android-sdk-libsparse-utils lz4
   libzip-dev
 )

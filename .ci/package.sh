@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package, run by .ci/run after ./make.sh test: built by CPack from
-# that build, installed with dpkg, used from /usr/bin and the desktop's
-# folders, then purged, which must leave none of its files behind.
+# that build, checked by lintian (any error or warning fails), installed with
+# apt-get as a user installs a downloaded package, used from /usr/bin and the
+# desktop's folders, then purged, which must leave none of its files behind.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
@@ -12,16 +13,30 @@ sudo=()
 echo "== Debian package"
 rm -f "$build"/${package}_*.deb
 (cd "$build" && cpack -G DEB)
-deb=$(ls "$build"/${package}_*.deb)
+deb=$(realpath "$(ls "$build"/${package}_*.deb)")
 version=$(dpkg-deb -f "$deb" Version)
-dpkg-deb -f "$deb" Package Version Depends
+dpkg-deb -f "$deb" Package Version Depends Recommends
 
 fail() {
   echo "package check failed: $*" >&2
   exit 1
 }
 
-"${sudo[@]}" dpkg -i "$deb"
+# Only the control file and the checksums: the package needs no maintainer
+# scripts (its private module is opened by path, so no ldconfig; the menus,
+# icons and file types are refreshed by their own packages' triggers).
+control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||;/^$/d' | sort | paste -sd' ')
+[ "$control" = "control md5sums" ] || fail "the package's control area holds: $control"
+
+echo "== lintian"
+command -v lintian >/dev/null || fail "lintian is not installed (./make.sh deps installs it)"
+lintian_report=$(lintian -EvIL +pedantic --color never "$deb" 2>&1) || true
+echo "$lintian_report"
+if grep -qE '^[EW]: ' <<<"$lintian_report"; then
+  fail "lintian found errors or warnings"
+fi
+
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb"
 trap '"${sudo[@]}" dpkg -P "$package" >/dev/null 2>&1 || true' EXIT
 mapfile -t files < <(dpkg -L "$package" | while read -r f; do [ -f "$f" ] && echo "$f"; done)
 [ "${#files[@]}" -gt 0 ] || fail "dpkg -L lists no files"
@@ -52,11 +67,25 @@ desktop-file-validate /usr/share/applications/varn_pit_viewer.desktop || fail "d
 appstreamcli validate --no-net /usr/share/metainfo/*varn_pit_viewer.metainfo.xml ||
   fail "AppStream metadata"
 [ -f /usr/share/mime/application/x-varn-pit.xml ] || fail "the MIME database lacks the PIT type"
-bash -c 'source /usr/share/bash-completion/completions/varn_pit && complete -p varn_pit' ||
-  fail "bash completion"
-for page in varn_pit varn_pit_viewer; do
-  gzip -t "/usr/share/man/man1/$page.1.gz" || fail "manual page of $page"
+for program in varn_pit varn_pit_viewer; do
+  bash -c "source /usr/share/bash-completion/completions/$program && complete -p $program" ||
+    fail "bash completion of $program"
+  # The manual page is found by man and formats without a warning.
+  page=$(man -w "$program") || fail "man finds no page for $program"
+  [ "$page" = "/usr/share/man/man1/$program.1.gz" ] || fail "man finds $page for $program"
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "manual page of $program: $warnings"
 done
+[ -f /usr/share/icons/hicolor/scalable/apps/varn_pit_viewer.svg ] || fail "no scalable icon"
+# The documentation folder: the licence's copyright file and the changelog of
+# this version.
+doc=/usr/share/doc/$package
+grep -q "^License: GPL-3+" "$doc/copyright" || fail "copyright file"
+changelog=$(mktemp)
+zcat "$doc/changelog.gz" >"$changelog"
+[ "$(dpkg-parsechangelog -l "$changelog" -S Version)" = "$version" ] ||
+  fail "the changelog's newest entry is not version $version"
+rm -f "$changelog"
 
 "${sudo[@]}" dpkg -P "$package"
 trap - EXIT

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The bash completion of varn_pit, driven as bash drives it: COMP_WORDS and
-# COMP_CWORD set, the function called, COMPREPLY compared.
+# The bash completion of varn_pit, driven as bash drives it
+# (completion_expect.sh).
 #   bash_completion_test.sh COMPLETION_FILE VARN_PIT
 set -uo pipefail
 completion=$1
 program=$2
+here=$(cd "$(dirname "$0")" && pwd)
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -17,25 +18,9 @@ PATH=$scratch/bin:$PATH
 # shellcheck source=/dev/null
 source "$completion"
 
-failures=0
-# expect WORDS... => "EXPECTED REPLIES, sorted and joined by |"
-expect() {
-    local -a words=()
-    while [[ $1 != => ]]; do words+=("$1"); shift; done
-    local wanted=$2
-    COMP_WORDS=("${words[@]}")
-    COMP_CWORD=$((${#words[@]} - 1))
-    COMPREPLY=()
-    _varn_pit
-    local got
-    got=$(printf '%s\n' "${COMPREPLY[@]}" | sed '/^$/d' | LC_ALL=C sort | paste -sd'|')
-    if [[ $got != "$wanted" ]]; then
-        echo "FAIL: '${words[*]}': got '$got', wanted '$wanted'"
-        failures=$((failures + 1))
-    else
-        echo "ok: '${words[*]}' -> '$got'"
-    fi
-}
+completion_function=_varn_pit
+# shellcheck source=completion_expect.sh
+source "$here/completion_expect.sh"
 
 # Commands come from --help: every command of its usage, whatever it lists.
 commands=$(varn_pit --help | sed -n 's/^ \{1,\}varn_pit \{1,\}\([a-z][a-z0-9_-]*\).*/\1/p' |
@@ -58,8 +43,4 @@ expect varn_pit images -- => "--json|--member|--pit"
 expect varn_pit images "" => "doc.xml|map.xlsx|notes.txt|sub folder|table.pit|two words.pit"
 expect varn_pit check table.pit --i => "--images"
 
-if ((failures > 0)); then
-    echo "$failures completion case(s) failed"
-    exit 1
-fi
-echo "all completion cases passed"
+expect_done

@@ -2,6 +2,8 @@
 // to the rows of a table) and the icon of PIT files (the same partitions and
 // rows on a sheet of paper), and writes each as PNG files of the given sizes:
 //   draw_icon OUTPUT_FOLDER 16 32 256   writes icon-N.png and pit-file-N.png
+// icon.svg and pit-file.svg beside them draw the same shapes for desktops
+// that scale icons; tests/packaging/scalable_icon_test.cpp keeps them alike.
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
