@@ -1,11 +1,11 @@
 # Drives a bash completion function as bash does: COMP_WORDS and COMP_CWORD
 # set, the function called, COMPREPLY compared. Sourced by the completion
 # tests, which set completion_function first.
-#   expect WORDS... => "EXPECTED REPLIES, sorted and joined by |"
+#   expect WORDS... == "EXPECTED REPLIES, sorted and joined by |"
 failures=0
 expect() {
     local -a words=()
-    while [[ $1 != => ]]; do words+=("$1"); shift; done
+    while [[ $1 != "==" ]]; do words+=("$1"); shift; done
     local wanted=$2
     COMP_WORDS=("${words[@]}")
     COMP_CWORD=$((${#words[@]} - 1))

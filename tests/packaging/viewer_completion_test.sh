@@ -26,12 +26,12 @@ source "$here/completion_expect.sh"
 options=$(varn_pit_viewer --help | grep -oE '^ +-[^ ]*(, +-[^ ]*)*' | tr -d ' ' | tr ',' '\n' |
     LC_ALL=C sort | paste -sd'|')
 [[ $options == "--|--help|--version|-h|-v" ]] || { echo "FAIL: options '$options'"; exit 1; }
-expect varn_pit_viewer - => "$options"
-expect varn_pit_viewer --h => "--help"
-expect varn_pit_viewer "" => "OLD.PIT|sub folder|table.pit|two words.pit"
-expect varn_pit_viewer tw => "two words.pit"
-expect varn_pit_viewer -- -d => "-dash.pit"
-expect varn_pit_viewer -style "" => ""
+expect varn_pit_viewer - == "$options"
+expect varn_pit_viewer --h == "--help"
+expect varn_pit_viewer "" == "OLD.PIT|sub folder|table.pit|two words.pit"
+expect varn_pit_viewer tw == "two words.pit"
+expect varn_pit_viewer -- -d == "-dash.pit"
+expect varn_pit_viewer -style "" == ""
 # -platform offers the plugins Qt has installed, among them the offscreen one
 # the tests run on.
 platforms=$(for p in /usr/lib/*/qt6/plugins/platforms/libq*.so; do
@@ -39,6 +39,6 @@ platforms=$(for p in /usr/lib/*/qt6/plugins/platforms/libq*.so; do
     echo "${p%.so}"
 done | LC_ALL=C sort -u | paste -sd'|')
 [[ "|$platforms|" == *"|offscreen|"* ]] || { echo "FAIL: no offscreen plugin in '$platforms'"; exit 1; }
-expect varn_pit_viewer -platform "" => "$platforms"
-expect varn_pit_viewer -platform off => "offscreen"
+expect varn_pit_viewer -platform "" == "$platforms"
+expect varn_pit_viewer -platform off == "offscreen"
 expect_done
