@@ -64,7 +64,7 @@ rm -rf "$scratch"
 
 # The desktop's view of it: entry, metadata, file type, completion, manual pages.
 desktop-file-validate /usr/share/applications/varn_pit_viewer.desktop || fail "desktop entry"
-appstreamcli validate --no-net /usr/share/metainfo/*varn_pit_viewer.metainfo.xml ||
+appstreamcli validate --pedantic --no-net /usr/share/metainfo/*varn_pit_viewer.metainfo.xml ||
   fail "AppStream metadata"
 [ -f /usr/share/mime/application/x-varn-pit.xml ] || fail "the MIME database lacks the PIT type"
 for program in varn_pit varn_pit_viewer; do
