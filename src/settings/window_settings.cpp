@@ -10,6 +10,7 @@ namespace {
 constexpr const char* kGeometryKey = "GEOMETRY";
 constexpr const char* kMaximizedKey = "MAXIMIZED";
 constexpr const char* kColumnsKey = "COLUMNS";
+constexpr const char* kSplitterKey = "SPLITTER";
 
 // Far beyond any screen, small enough that sums of them never overflow.
 constexpr int kLargestCoordinate = 1'000'000;
@@ -56,6 +57,11 @@ WindowSettings LoadWindowSettings(const std::string& settings_path) {
         if (auto numbers = NumberList(*text, 0, kLargestCoordinate))
             settings.column_widths = std::move(*numbers);
     }
+    if (const auto text = ini.Value(kWindowSection, kSplitterKey)) {
+        const auto numbers = NumberList(*text, 0, kLargestCoordinate);
+        if (numbers && numbers->size() == 2)
+            settings.panes = PaneHeights{(*numbers)[0], (*numbers)[1]};
+    }
     return settings;
 }
 
@@ -71,5 +77,9 @@ FileResult SaveWindowSettings(const std::string& settings_path, const WindowSett
             ini.SetValue(kWindowSection, kColumnsKey, JoinNumbers(settings.column_widths));
         else
             ini.RemoveValue(kWindowSection, kColumnsKey);
+        if (const auto& panes = settings.panes)
+            ini.SetValue(kWindowSection, kSplitterKey, JoinNumbers({panes->comparison, panes->recent}));
+        else
+            ini.RemoveValue(kWindowSection, kSplitterKey);
     });
 }

@@ -4,6 +4,9 @@
 //   MAXIMIZED=0 or 1
 //   COLUMNS=w0,w1,...           the widths the user gave the list's columns,
 //                               0 for a column left as laid out
+//   SPLITTER=c,r                the heights of the panes under the list: the
+//                               comparison (0: as laid out) and the recent
+//                               list (0: collapsed); the list takes the rest
 // A missing or malformed value reads as absent, and the window uses its
 // defaults for it. Writing them keeps every other section of the file as it is.
 #pragma once
@@ -24,10 +27,18 @@ struct WindowRect {
     bool operator==(const WindowRect&) const = default;
 };
 
+// The heights of the panes under the partition list, in pixels.
+struct PaneHeights {
+    int comparison = 0;  // 0: the comparison's laid-out height
+    int recent = 0;      // 0: the recent list collapsed
+    bool operator==(const PaneHeights&) const = default;
+};
+
 struct WindowSettings {
     std::optional<WindowRect> geometry;
     bool maximized = false;
     std::vector<int> column_widths;  // empty when none are remembered
+    std::optional<PaneHeights> panes;
     bool operator==(const WindowSettings&) const = default;
 };
 

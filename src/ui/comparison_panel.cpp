@@ -109,8 +109,9 @@ ComparisonPanel::ComparisonPanel(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("comparisonPanel"));
     setAccessibleName(QStringLiteral("Comparison"));
     setFrameShape(QFrame::StyledPanel);
-    // As wide as the window makes it; it never widens the window.
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // As wide as the window makes it; it never widens the window. Its height
+    // is the user's: the window's splitter parts it from the list.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("comparisonSummary"));
@@ -137,8 +138,9 @@ ComparisonPanel::ComparisonPanel(QWidget* parent) : QFrame(parent) {
     m_list->setWordWrap(false);
     m_list->header()->setStretchLastSection(true);
     const int line = m_list->fontMetrics().height() + 4;
-    m_list->setFixedHeight(kListLines * line + m_list->header()->sizeHint().height() +
-                           2 * m_list->frameWidth());
+    const int around = m_list->header()->sizeHint().height() + 2 * m_list->frameWidth();
+    m_listLaidOutHeight = kListLines * line + around;
+    m_list->setMinimumHeight(line + around);  // one difference at least
     connect(m_list, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem* item) { Choose(item); });
 
@@ -149,6 +151,12 @@ ComparisonPanel::ComparisonPanel(QWidget* parent) : QFrame(parent) {
     layout->setContentsMargins(6, 4, 6, 6);
     layout->addLayout(top);
     layout->addWidget(m_list);
+}
+
+QSize ComparisonPanel::sizeHint() const {
+    QSize hint = QFrame::sizeHint();
+    hint.rheight() += m_listLaidOutHeight - m_list->sizeHint().height();
+    return hint;
 }
 
 void ComparisonPanel::ShowComparison(const RowComparison& comparison, const PitTable& shown,

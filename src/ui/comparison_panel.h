@@ -34,6 +34,9 @@ public:
     QTreeWidget* List() const { return m_list; }
     QPushButton* LeaveButton() const { return m_leave; }
 
+    // Laid out with six lines of differences.
+    QSize sizeHint() const override;
+
 signals:
     // Rows of the window's table to select.
     void RowsChosen(const std::vector<std::size_t>& rows);
@@ -48,4 +51,5 @@ private:
     QLabel* m_summary = nullptr;
     QTreeWidget* m_list = nullptr;
     QPushButton* m_leave = nullptr;
+    int m_listLaidOutHeight = 0;
 };

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
@@ -22,8 +23,6 @@
 #include "pit_document.h"
 
 namespace {
-
-constexpr int kRecentListHeight = 152;
 
 QString PathText(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
@@ -80,7 +79,10 @@ FileCommands::FileCommands(PitDocument& document, FileChooser& chooser, std::str
         QStringLiteral("Files opened before, newest first; Enter or a double click loads one"));
     m_recentList->setFont(font);
     m_recentList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_recentList->setFixedHeight(kRecentListHeight);  // as wide as the window
+    // As wide as the window; laid out at kRecentListHeight, and the user may
+    // shrink it to one line (the window's splitter).
+    m_recentList->setMinimumHeight(QFontMetrics(font).height() + 6 +
+                                   2 * m_recentList->frameWidth());
     m_recentList->installEventFilter(this);
     connect(m_recentList, &QListWidget::itemDoubleClicked, this, [this] { OnRecentDoubleClick(); });
 

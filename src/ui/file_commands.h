@@ -40,6 +40,8 @@ public:
     QPushButton* LoadButton() const { return m_loadButton; }
     QPushButton* SaveButton() const { return m_saveButton; }
     QPushButton* MemoryMapButton() const { return m_memoryMapButton; }
+    // The recent list's laid-out height; it shrinks to one line.
+    static constexpr int kRecentListHeight = 152;
     QListWidget* RecentList() const { return m_recentList; }
     QAction* LoadAction() const { return m_loadAction; }  // Ctrl+O
     QAction* SaveAction() const { return m_saveAction; }  // Ctrl+S

@@ -19,6 +19,7 @@
 #include "findings_panel.h"
 #include "layout_map_widget.h"
 #include "list_font.h"
+#include "list_splitter.h"
 #include "partition_model.h"
 #include "partition_view.h"
 #include "pit_document.h"
@@ -49,7 +50,8 @@ Cvarn_pit_viewerDlg::Cvarn_pit_viewerDlg(std::string settings_path,
     BuildParts(settings_path);
     LayOut();
     Connect();
-    m_state = std::make_unique<WindowState>(*this, *m_parts->list->View(), settings_path);
+    m_state = std::make_unique<WindowState>(*this, *m_parts->list->View(), *m_splitter,
+                                            settings_path);
     connect(m_parts->list, &PartitionListPart::ColumnsFitted, this,
             [this] { m_state->GrowToShowColumns(); });
     m_state->Restore();
@@ -109,15 +111,23 @@ void Cvarn_pit_viewerDlg::LayOut() {
             bottom->addStretch(1);
     }
 
+    // The list with its findings line, the comparison and the recent list
+    // share a splitter: the user gives each its height.
+    auto* list_pane = new QWidget(this);
+    list_pane->setObjectName(QStringLiteral("listPane"));
+    auto* list_column = new QVBoxLayout(list_pane);
+    list_column->setContentsMargins(0, 0, 0, 0);
+    list_column->addWidget(list_area, 1);
+    list_column->addWidget(parts.layoutCheck->Panel(), 0, Qt::AlignLeft);
+    m_splitter = new ListSplitter(list_pane, parts.comparison->Panel(), parts.files->RecentList(),
+                                  FileCommands::kRecentListHeight, this);
+
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(m_menus->Bar());
     layout->addWidget(m_headerLine);
     layout->addWidget(parts.layoutMap->Map());
     layout->addWidget(parts.signature->Bar());
-    layout->addWidget(list_area, 1);
-    layout->addWidget(parts.layoutCheck->Panel(), 0, Qt::AlignLeft);
-    layout->addWidget(parts.comparison->Panel());
-    layout->addWidget(parts.files->RecentList());
+    layout->addWidget(m_splitter, 1);
     layout->addLayout(bottom);
     layout->addWidget(parts.status->Bar());
 

@@ -19,6 +19,7 @@
 
 class PitDocument;
 class PitTable;
+class ListSplitter;
 class QLabel;
 class WindowMenus;
 class WindowState;
@@ -75,4 +76,5 @@ private:
     std::unique_ptr<WindowState> m_state;
     WindowMenus* m_menus = nullptr;  // a child object
     QLabel* m_headerLine = nullptr;
+    ListSplitter* m_splitter = nullptr;  // a child widget
 };

@@ -14,7 +14,15 @@ QRect MovedInto(QRect rect, const QRect& area) {
 
 }  // namespace
 
-QSize FirstWindowSize(QSize laid_out, QSize available) { return laid_out.boundedTo(available); }
+QSize FirstWindowSize(QSize laid_out, QSize available, QMargins frame) {
+    const QSize inside = available.shrunkBy(frame).expandedTo(QSize(1, 1));
+    return laid_out.boundedTo(inside);
+}
+
+QRect FittedWithFrame(const QRect& geometry, QMargins frame, const QRect& available) {
+    const QRect framed = MovedInto(geometry.marginsAdded(frame), available);
+    return framed.marginsRemoved(frame);
+}
 
 std::optional<QRect> PlaceRememberedGeometry(const QRect& remembered,
                                              const QList<QRect>& available_areas) {

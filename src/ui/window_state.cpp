@@ -1,6 +1,7 @@
 #include "window_state.h"
 
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLayout>
@@ -9,12 +10,16 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "list_splitter.h"
 #include "partition_view.h"
 #include "settings/window_settings.h"
 #include "window_geometry.h"
 
-WindowState::WindowState(QWidget& window, PartitionListView& list, std::string settings_path)
-    : m_window(window), m_list(list), m_settingsPath(std::move(settings_path)) {}
+WindowState::WindowState(QWidget& window, PartitionListView& list, ListSplitter& splitter,
+                         std::string settings_path)
+    : m_window(window), m_list(list), m_splitter(splitter), m_settingsPath(std::move(settings_path)) {
+    m_window.installEventFilter(this);
+}
 
 void WindowState::Restore() {
     const WindowSettings saved = LoadWindowSettings(m_settingsPath);
@@ -37,10 +42,18 @@ void WindowState::Restore() {
         const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
         if (screen == nullptr) screen = QGuiApplication::primaryScreen();
         const QSize laid_out = m_window.sizeHint();
-        m_window.resize(screen ? FirstWindowSize(laid_out, screen->availableGeometry().size())
+        m_window.resize(screen ? FirstWindowSize(laid_out, screen->availableGeometry().size(),
+                                                 kAssumedFrame)
                                : laid_out);
         m_givenSize = m_window.size();
+        // On a low screen the list keeps its rows before the recent list does.
+        if (!saved.panes) m_splitter.ShrinkRecentFor(laid_out.height() - m_window.height());
     }
+    if (saved.panes) {
+        m_window.layout()->activate();
+        m_splitter.SetHeights(*saved.panes);
+    }
+    m_placedSize = m_window.size();
     if (saved.maximized) m_window.setWindowState(m_window.windowState() | Qt::WindowMaximized);
 }
 
@@ -54,6 +67,7 @@ void WindowState::Save() const {
     const std::vector<int> widths = m_list.UserColumnWidths();
     if (std::any_of(widths.begin(), widths.end(), [](int width) { return width > 0; }))
         settings.column_widths = widths;
+    settings.panes = m_splitter.Heights();
     // A settings file that cannot be written costs only the remembered
     // place; the window is closing, so there is nobody left to tell.
     SaveWindowSettings(m_settingsPath, settings);
@@ -74,13 +88,48 @@ void WindowState::GrowToShowColumns() {
     const QScreen* shown_on = m_window.screen();
     if (overflow <= 0 || shown_on == nullptr) return;
     const QRect area = shown_on->availableGeometry();
-    const int width = std::min(m_window.width() + overflow, area.width());
+    const QMargins frame = Frame();
+    const int width =
+        std::min(m_window.width() + overflow, area.width() - frame.left() - frame.right());
     if (width <= m_window.width()) return;
     QRect grown = m_window.geometry();
     grown.setWidth(width);
-    // Kept on the screen: moved left where the wider window would stick out.
-    if (grown.right() > area.right()) grown.moveRight(area.right());
-    if (grown.left() < area.left()) grown.moveLeft(area.left());
-    m_window.setGeometry(grown);
+    // Kept on the screen with its frame: moved left where the wider window
+    // would stick out.
+    m_window.setGeometry(FittedWithFrame(grown, frame, area));
     m_givenSize = m_window.size();
+    m_placedSize = m_givenSize;
+}
+
+QMargins WindowState::Frame() const {
+    const QRect geometry = m_window.geometry();
+    const QRect framed = m_window.frameGeometry();
+    if (framed == geometry) return kAssumedFrame;
+    return QMargins(geometry.left() - framed.left(), geometry.top() - framed.top(),
+                    framed.right() - geometry.right(), framed.bottom() - geometry.bottom());
+}
+
+bool WindowState::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != &m_window || !m_fitFramePending) return false;
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize) return false;
+    if (!m_window.isVisible()) return false;
+    // The window manager tells the frame once it has framed the window; a
+    // window without a frame (none drawn, or no window manager) has none to fit.
+    const QRect geometry = m_window.geometry();
+    if (m_window.frameGeometry() == geometry) return false;
+    m_fitFramePending = false;
+    // A size set since Restore() (by the program or the user) stays as it is.
+    if (m_window.size() != m_placedSize) return false;
+    if (m_window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return false;
+    const QScreen* shown_on = m_window.screen();
+    if (shown_on == nullptr) return false;
+    const QRect fitted = FittedWithFrame(geometry, Frame(), shown_on->availableGeometry());
+    if (fitted != geometry) {
+        const bool given = m_window.size() == m_givenSize;
+        m_window.setGeometry(fitted);
+        if (given) m_givenSize = fitted.size();
+        m_placedSize = fitted.size();
+    }
+    return false;
 }

@@ -85,8 +85,8 @@ void FileWarningsTest::signatureWarning() {
     if (!warning.isEmpty()) {
         QCOMPARE(part->Text()->text(), warning);
         // The bar stands over the list.
-        QVERIFY(part->Bar()->geometry().bottom() <
-                w.dialog->Parts().xmlEdit->Area()->geometry().top());
+        const QWidget* area = w.dialog->Parts().xmlEdit->Area();
+        QVERIFY(part->Bar()->geometry().bottom() < area->mapTo(w.dialog.get(), QPoint(0, 0)).y());
     }
     // Loading a PIT table takes the warning away.
     WritePit(w.File("good.pit"), fixtures::TypicalEmmcTable());

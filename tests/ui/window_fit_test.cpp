@@ -5,13 +5,18 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLayout>
+#include <QListWidget>
+#include <QSplitter>
 #include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
 
+#include "comparison_panel.h"
 #include "main_dialog.h"
+#include "window_parts.h"
 #include "partition_view.h"
 #include "pit_document.h"
 #include "pit_fixtures.h"
@@ -48,15 +53,46 @@ struct Runs {
         if (!QTest::qWaitForWindowExposed(dialog.get())) qFatal("no window");
         return dialog;
     }
+    static QSplitter* Splitter(const Cvarn_pit_viewerDlg& dialog) {
+        return dialog.findChild<QSplitter*>(QStringLiteral("listSplitter"));
+    }
+    static QListWidget* Recent(const Cvarn_pit_viewerDlg& dialog) {
+        return dialog.findChild<QListWidget*>(QStringLiteral("recentList"));
+    }
     static QTableView* List(const Cvarn_pit_viewerDlg& dialog) {
         return dialog.findChild<QTableView*>(QStringLiteral("partitionList"));
     }
     // The size a new dialog starts at on this screen.
     static QSize FirstSize(const Cvarn_pit_viewerDlg& dialog) {
         return FirstWindowSize(dialog.sizeHint(),
-                               QGuiApplication::primaryScreen()->availableGeometry().size());
+                               QGuiApplication::primaryScreen()->availableGeometry().size(),
+                               kAssumedFrame);
     }
 };
+
+// Drags the splitter's handle above pane `index` by `dy` pixels, as a user does.
+void DragHandle(QSplitter* splitter, int index, int dy) {
+    QSplitterHandle* handle = splitter->handle(index);
+    // In screen coordinates: the handle moves along while it is dragged.
+    const QPoint grip = handle->mapToGlobal(handle->rect().center());
+    const QPoint end = grip + QPoint(0, dy);
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, handle->mapFromGlobal(grip));
+    QTest::mouseMove(handle, handle->mapFromGlobal(grip + QPoint(0, dy / 2)));
+    QTest::mouseMove(handle, handle->mapFromGlobal(end));
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, handle->mapFromGlobal(end));
+    QTest::qWait(20);
+}
+
+// The window's controls that lie outside `area` (global coordinates).
+QStringList OutsideOf(const QWidget& window, const QRect& area) {
+    QStringList outside;
+    for (const QWidget* child : window.findChildren<QWidget*>()) {
+        if (!child->isVisible() || child->objectName().isEmpty() || child->isWindow()) continue;
+        const QRect global(child->mapToGlobal(QPoint(0, 0)), child->size());
+        if (!area.contains(global)) outside << child->objectName();
+    }
+    return outside;
+}
 
 }  // namespace
 
@@ -67,6 +103,8 @@ class WindowFitTest : public QObject {
 private slots:
     void firstSize_data();
     void firstSize();
+    void fittedWithFrame_data();
+    void fittedWithFrame();
     void rememberedGeometryOnScreens_data();
     void rememberedGeometryOnScreens();
     void startsLaidOutWithinTheScreen();
@@ -78,25 +116,64 @@ private slots:
     void columnsFitTheTableAtLoad();
     void narrowedColumnsElide();
     void growsToShowTheColumnsUntilSized();
+    void splitterGivesTheRoom();
+    void remembersTheSplitter();
+    void foreignSplitterValuesAreHarmless_data();
+    void foreignSplitterValuesAreHarmless();
+    void fitsTheScreenWithItsFrame();
 };
 
 void WindowFitTest::firstSize_data() {
     QTest::addColumn<QSize>("laidOut");
     QTest::addColumn<QSize>("available");
+    QTest::addColumn<QMargins>("frame");
     QTest::addColumn<QSize>("expected");
-    QTest::newRow("fits") << QSize(1244, 673) << QSize(1920, 1050) << QSize(1244, 673);
-    QTest::newRow("exactly") << QSize(1244, 673) << QSize(1244, 673) << QSize(1244, 673);
+    const QMargins frame(4, 30, 4, 4);
+    QTest::newRow("fits") << QSize(1244, 673) << QSize(1920, 1050) << frame << QSize(1244, 673);
+    QTest::newRow("exactly with the frame")
+        << QSize(1244, 673) << QSize(1252, 707) << frame << QSize(1244, 673);
+    QTest::newRow("fits only without the frame")
+        << QSize(1244, 673) << QSize(1244, 673) << frame << QSize(1236, 639);
     // 1920x1080 at scale 2 is 960x540 device-independent pixels, less a panel.
-    QTest::newRow("scale 2") << QSize(1244, 673) << QSize(960, 508) << QSize(960, 508);
-    QTest::newRow("too wide") << QSize(1244, 673) << QSize(1024, 768) << QSize(1024, 673);
-    QTest::newRow("too high") << QSize(1244, 673) << QSize(1600, 600) << QSize(1244, 600);
+    QTest::newRow("scale 2") << QSize(1244, 673) << QSize(960, 508) << frame << QSize(952, 474);
+    // 1600x1000 at scale 1.5 is 1067x667.
+    QTest::newRow("scale 1.5")
+        << QSize(1244, 673) << QSize(1067, 667) << frame << QSize(1059, 633);
+    QTest::newRow("too wide") << QSize(1244, 673) << QSize(1024, 768) << frame << QSize(1016, 673);
+    QTest::newRow("too high") << QSize(1244, 673) << QSize(1600, 600) << frame << QSize(1244, 566);
+    QTest::newRow("no frame") << QSize(1244, 673) << QSize(1600, 600) << QMargins()
+                              << QSize(1244, 600);
 }
 
 void WindowFitTest::firstSize() {
     QFETCH(QSize, laidOut);
     QFETCH(QSize, available);
+    QFETCH(QMargins, frame);
     QFETCH(QSize, expected);
-    QCOMPARE(FirstWindowSize(laidOut, available), expected);
+    QCOMPARE(FirstWindowSize(laidOut, available, frame), expected);
+}
+
+void WindowFitTest::fittedWithFrame_data() {
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("expected");
+    const QRect area(0, 0, 1067, 667);
+    QTest::newRow("inside") << QRect(100, 80, 700, 500) << area << QRect(100, 80, 700, 500);
+    QTest::newRow("title bar above the area: moved down")
+        << QRect(100, 10, 700, 500) << area << QRect(100, 30, 700, 500);
+    QTest::newRow("bottom edge below: moved up")
+        << QRect(100, 300, 700, 500) << area << QRect(100, 163, 700, 500);
+    QTest::newRow("as high as the area: shrunk by the frame")
+        << QRect(0, 0, 1067, 667) << area << QRect(4, 30, 1059, 633);
+    QTest::newRow("panel on top")
+        << QRect(0, 0, 1000, 600) << QRect(0, 40, 1067, 627) << QRect(4, 70, 1000, 593);
+}
+
+void WindowFitTest::fittedWithFrame() {
+    QFETCH(QRect, geometry);
+    QFETCH(QRect, available);
+    QFETCH(QRect, expected);
+    QCOMPARE(FittedWithFrame(geometry, QMargins(4, 30, 4, 4), available), expected);
 }
 
 void WindowFitTest::rememberedGeometryOnScreens_data() {
@@ -147,8 +224,15 @@ void WindowFitTest::startsLaidOutWithinTheScreen() {
     QVERIFY(dialog->width() <= available.width());
     QVERIFY(dialog->height() <= available.height());
 
-    // The list takes the room the window gains; the recent list keeps its height.
+    // The recent list at its laid-out height, or lower where the window
+    // could not have its laid-out height.
     auto* recent = dialog->findChild<QWidget*>(QStringLiteral("recentList"));
+    if (dialog->height() == laid_out.height())
+        QCOMPARE(recent->height(), FileCommands::kRecentListHeight);
+    else
+        QVERIFY(recent->height() < FileCommands::kRecentListHeight);
+
+    // The list takes the room the window gains; the recent list keeps its height.
     const QSize list = runs.List(*dialog)->size();
     const int recent_height = recent->height();
     dialog->resize(dialog->size() + QSize(200, 150));
@@ -163,7 +247,7 @@ void WindowFitTest::remembersSizePlaceAndColumns() {
     Runs runs;
     {
         const auto dialog = runs.Open();
-        dialog->setGeometry(40, 30, 760, 560);
+        dialog->setGeometry(40, 30, 720, 540);
         QTest::qWait(20);
         QHeaderView* header = runs.List(*dialog)->horizontalHeader();
         header->resizeSection(kColFileName, 50);  // as the user drags its edge
@@ -172,11 +256,11 @@ void WindowFitTest::remembersSizePlaceAndColumns() {
     }
     const QByteArray text = ReadAll(runs.Settings());
     QVERIFY2(text.contains("[WINDOW]\n"), text.constData());
-    QVERIFY2(text.contains("GEOMETRY=40,30,760,560\n"), text.constData());
+    QVERIFY2(text.contains("GEOMETRY=40,30,720,540\n"), text.constData());
     QVERIFY2(text.contains("COLUMNS=0,0,0,150,0,0,0,50,0,0,0,0\n"), text.constData());
 
     const auto again = runs.Open();
-    QCOMPARE(again->geometry(), QRect(40, 30, 760, 560));
+    QCOMPARE(again->geometry(), QRect(40, 30, 720, 540));
     const QHeaderView* header = runs.List(*again)->horizontalHeader();
     QCOMPARE(header->sectionSize(kColFileName), 50);
     QCOMPARE(header->sectionSize(kColBlkSize), 150);
@@ -365,6 +449,191 @@ void WindowFitTest::growsToShowTheColumnsUntilSized() {
     QVERIFY(again->Document().Load(pit));
     QTest::qWait(20);
     QCOMPARE(again->width(), 1000);
+}
+
+// The list, the comparison and the recent list share a splitter: the recent
+// list shrinks to one line or collapses, the comparison takes its room from
+// the list and gives it back, and the list takes what the window gains.
+void WindowFitTest::splitterGivesTheRoom() {
+    Runs runs;
+    WritePit(runs.dir.filePath("t.pit"), fixtures::TypicalEmmcTable());
+    const auto dialog = runs.Open();
+    QVERIFY(dialog->Document().Load(Bytes(runs.dir.filePath("t.pit"))));
+    dialog->resize(760, 640);
+    QTest::qWait(20);
+    QSplitter* splitter = runs.Splitter(*dialog);
+    QListWidget* recent = runs.Recent(*dialog);
+    QTableView* list = runs.List(*dialog);
+    // The findings line under the list shows with the load's check.
+    QTRY_VERIFY(dialog->findChild<QWidget*>(QStringLiteral("findingsLine"))->isVisible());
+    splitter->widget(0)->layout()->activate();
+    QTest::qWait(20);
+    const int recent_before = recent->height();
+
+    // Down to one line: the recent file's row still shows whole.
+    const int list_before = list->height();
+    DragHandle(splitter, 2, recent->height() - recent->minimumHeight());
+    QCOMPARE(splitter->sizes().at(2), recent->minimumHeight());
+    QCOMPARE(recent->height(), recent->minimumHeight());
+    QVERIFY(recent->visualItemRect(recent->item(0)).height() <= recent->viewport()->height());
+    QCOMPARE(list->height(), list_before + recent_before - recent->height());
+    // Further down, it collapses and the list has the room.
+    DragHandle(splitter, 2, recent->height());
+    QCOMPARE(splitter->sizes().at(2), 0);
+
+    // A comparison opens under the list at its laid-out height, taken from
+    // the list; dragged taller, it keeps that height while the window grows.
+    QVERIFY(dialog->Parts().comparison->CompareWithFile(Bytes(runs.dir.filePath("t.pit"))).ok);
+    QTest::qWait(20);
+    QWidget* panel = dialog->Parts().comparison->Panel();
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->height(), panel->sizeHint().height());
+    const int list_with_panel = list->height();
+    DragHandle(splitter, 1, -60);
+    QCOMPARE(panel->height(), panel->sizeHint().height() + 60);
+    QCOMPARE(list->height(), list_with_panel - 60);
+    dialog->resize(760, 740);
+    QTest::qWait(20);
+    QCOMPARE(panel->height(), panel->sizeHint().height() + 60);
+    QCOMPARE(list->height(), list_with_panel + 40);
+    // Left, the comparison gives the list its room back.
+    dialog->Parts().comparison->Leave();
+    QTest::qWait(20);
+    QVERIFY(!panel->isVisible());
+    QCOMPARE(list->height(), list_with_panel + 40 + 60 + panel->sizeHint().height() +
+                                 splitter->handleWidth());
+}
+
+// The panes' heights are remembered in [WINDOW] SPLITTER= and given back at
+// the next start; the comparison opens at the height it was given.
+void WindowFitTest::remembersTheSplitter() {
+    Runs runs;
+    WritePit(runs.dir.filePath("t.pit"), fixtures::TypicalEmmcTable());
+    QList<int> sizes;
+    int comparison_height = 0;
+    {
+        const auto dialog = runs.Open();
+        dialog->setGeometry(40, 30, 720, 700);
+        QTest::qWait(20);
+        QSplitter* splitter = runs.Splitter(*dialog);
+        const int recent_before = splitter->sizes().at(2);
+        DragHandle(splitter, 2, 40);
+        QVERIFY(dialog->Parts().comparison->CompareWithFile(Bytes(runs.dir.filePath("t.pit"))).ok);
+        QTest::qWait(20);
+        DragHandle(splitter, 1, -50);
+        comparison_height = dialog->Parts().comparison->Panel()->height();
+        dialog->Parts().comparison->Leave();
+        QTest::qWait(20);
+        sizes = splitter->sizes();
+        QCOMPARE(sizes.at(2), recent_before - 40);
+        dialog->close();
+    }
+    const QByteArray text = ReadAll(runs.Settings());
+    QVERIFY2(text.contains(QStringLiteral("SPLITTER=%1,%2\n")
+                               .arg(comparison_height)
+                               .arg(sizes.at(2))
+                               .toLatin1()),
+             text.constData());
+    {
+        const auto again = runs.Open();
+        QCOMPARE(again->geometry(), QRect(40, 30, 720, 700));
+        QCOMPARE(runs.Splitter(*again)->sizes(), sizes);
+        QVERIFY(again->Parts().comparison->CompareWithFile(Bytes(runs.dir.filePath("t.pit"))).ok);
+        QTest::qWait(20);
+        QCOMPARE(again->Parts().comparison->Panel()->height(), comparison_height);
+        again->Parts().comparison->Leave();
+        // Collapsed, the recent list stays collapsed.
+        DragHandle(runs.Splitter(*again), 2, 400);
+        QCOMPARE(runs.Splitter(*again)->sizes().at(2), 0);
+        again->close();
+    }
+    QVERIFY(ReadAll(runs.Settings()).contains(
+        QStringLiteral("SPLITTER=%1,0\n").arg(comparison_height).toLatin1()));
+    const auto third = runs.Open();
+    QCOMPARE(runs.Splitter(*third)->sizes().at(2), 0);
+    QVERIFY(runs.List(*third)->height() > runs.List(*third)->minimumHeight());
+}
+
+void WindowFitTest::foreignSplitterValuesAreHarmless_data() {
+    QTest::addColumn<QByteArray>("value");
+    // What another program's settings (QSettings) would write, and numbers
+    // no window of this program writes.
+    QTest::newRow("QSettings bytes")
+        << QByteArray("@ByteArray(\\0\\0\\0\\xff\\0\\0\\0\\x1)");
+    QTest::newRow("words") << QByteArray("tall,short");
+    QTest::newRow("negative") << QByteArray("-40,-80");
+    QTest::newRow("three") << QByteArray("10,20,30");
+    QTest::newRow("blanks") << QByteArray("10, 20");
+    QTest::newRow("huge") << QByteArray("999999,999999");
+    QTest::newRow("too large") << QByteArray("99999999999,1");
+    QTest::newRow("empty") << QByteArray("");
+}
+
+void WindowFitTest::foreignSplitterValuesAreHarmless() {
+    QFETCH(QByteArray, value);
+    Runs runs;
+    WriteAll(runs.Settings(), "[RECENT]\nFILE_0=/data/a.pit\n[WINDOW]\nSPLITTER=" + value +
+                                  "\nGEOMETRY=40,30,720,540\n");
+    WritePit(runs.dir.filePath("t.pit"), fixtures::TypicalEmmcTable());
+    {
+        const auto dialog = runs.Open();
+        QCOMPARE(dialog->geometry(), QRect(40, 30, 720, 540));
+        // The list keeps at least its minimum height, the recent list its
+        // line or its collapse, and everything lies within the window.
+        QTableView* list = runs.List(*dialog);
+        QVERIFY(list->height() >= list->minimumHeight());
+        const int recent = runs.Splitter(*dialog)->sizes().at(2);
+        QVERIFY(recent == 0 || recent >= runs.Recent(*dialog)->minimumHeight());
+        QVERIFY2(OutsideOf(*dialog, dialog->geometry()).isEmpty(),
+                 qPrintable(OutsideOf(*dialog, dialog->geometry()).join(QLatin1Char(' '))));
+        QVERIFY(dialog->Parts().comparison->CompareWithFile(Bytes(runs.dir.filePath("t.pit"))).ok);
+        QTest::qWait(20);
+        QVERIFY(list->height() >= list->minimumHeight());
+        QVERIFY(dialog->Parts().comparison->Panel()->height() <= dialog->height());
+        dialog->close();
+    }
+    // The next save writes a value of this program's own and keeps the rest.
+    const QByteArray text = ReadAll(runs.Settings());
+    QVERIFY2(text.startsWith("[RECENT]\nFILE_0=/data/a.pit\n[WINDOW]\nSPLITTER="), text.constData());
+    QVERIFY2(!text.contains("SPLITTER=" + value + "\n") || value == "999999,999999",
+             text.constData());
+}
+
+// On any screen the window opens with its frame within the available area
+// and every control on it. ctest runs it on the default screen and on a
+// 1600x1000 screen at QT_SCALE_FACTOR=1.5 (window_fit_test_scaled), with the
+// map shown above a loaded table.
+void WindowFitTest::fitsTheScreenWithItsFrame() {
+    Runs runs;
+    WritePit(runs.dir.filePath("t.pit"), fixtures::TypicalEmmcTable());
+    const auto dialog = runs.Open();
+    QVERIFY(dialog->Document().Load(Bytes(runs.dir.filePath("t.pit"))));
+    QTest::qWait(50);
+    const QRect available = dialog->screen()->availableGeometry();
+    QVERIFY2(available.contains(dialog->frameGeometry()),
+             qPrintable(QStringLiteral("frame %1,%2 %3x%4 on %5x%6")
+                            .arg(dialog->frameGeometry().x())
+                            .arg(dialog->frameGeometry().y())
+                            .arg(dialog->frameGeometry().width())
+                            .arg(dialog->frameGeometry().height())
+                            .arg(available.width())
+                            .arg(available.height())));
+    QVERIFY(dialog->frameGeometry().height() > dialog->height());  // the frame is counted
+    QVERIFY2(OutsideOf(*dialog, available).isEmpty(),
+             qPrintable(OutsideOf(*dialog, available).join(QLatin1Char(' '))));
+    // The bottom row and the status bar show whole.
+    for (const char* name : {"loadButton", "compareButton", "statusBar"}) {
+        const auto* control = dialog->findChild<QWidget*>(QLatin1String(name));
+        QVERIFY2(control->isVisible() && control->height() >= control->minimumSizeHint().height(),
+                 name);
+    }
+    QVERIFY(runs.List(*dialog)->viewport()->height() > 0);
+    // Lower than laid out, the window took the room from the recent list first.
+    if (dialog->height() < dialog->sizeHint().height()) {
+        const int recent = runs.Splitter(*dialog)->sizes().at(2);
+        QVERIFY2(recent < FileCommands::kRecentListHeight, qPrintable(QString::number(recent)));
+        QVERIFY(recent >= 2 * runs.Recent(*dialog)->minimumHeight());
+    }
 }
 
 QTEST_MAIN(WindowFitTest)
