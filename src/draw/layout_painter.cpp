@@ -164,6 +164,7 @@ bool Redundant(const MapItem& item, const MapPaintState& state, Columns& columns
     if (item.kind == MapItemKind::Partition || item.kind == MapItemKind::ZeroLength) {
         if (Contains(state.selected, item)) return false;
         if (state.hover && Contains({*state.hover}, item)) return false;
+        if (state.focus && Contains({*state.focus}, item)) return false;
     }
     return columns.Painted(rect);
 }
@@ -228,6 +229,20 @@ void DrawStrip(QPainter& p, const MapStrip& strip, const MapMetrics& m, const Pi
                    metrics.elidedText(ShownText(note), Qt::ElideRight, line.width()));
         y += m.note_height;
     }
+}
+
+// The keyboard focus: a heavy outline of the block and a dotted frame
+// around it, drawn over everything so a narrow or hatched block shows it too.
+void DrawFocus(QPainter& p, const MapItem& item, const QPalette& palette,
+               const MapPaintState& state) {
+    QRectF rect = Snapped(item.rect);
+    if (item.kind == MapItemKind::ZeroLength) rect.adjust(-4, 0, 4, 0);
+    const bool selected = Contains(state.selected, item);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Highlight), 2));
+    p.drawRect(Inner(rect, 2));
+    p.setPen(QPen(palette.color(QPalette::WindowText), 1, Qt::DotLine));
+    p.drawRect(Inner(rect.adjusted(-kFocusReach, -kFocusReach, kFocusReach, kFocusReach), 1));
 }
 
 }  // namespace
@@ -300,6 +315,10 @@ void PaintLayoutScene(QPainter& painter, const LayoutScene& scene, const PitTabl
             continue;
         }
         DrawStrip(painter, strip, m, table, palette, state, clip);
+    }
+    if (state.focus) {
+        if (const MapItem* focused = ItemOfRow(scene, *state.focus))
+            DrawFocus(painter, *focused, palette, state);
     }
     painter.restore();
 }

@@ -16,9 +16,13 @@
 
 class QPainter;
 
+// Pixels around a block that its keyboard focus frame reaches.
+inline constexpr int kFocusReach = 2;
+
 struct MapPaintState {
     std::set<std::size_t> selected;    // rows drawn in the highlight colour
     std::optional<std::size_t> hover;  // the row under the pointer
+    std::optional<std::size_t> focus;  // the row whose block has the keyboard focus
 };
 
 // A text as the map draws it and the SVG file holds it: control characters

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -10,11 +11,17 @@
 #include <QToolTip>
 #include <cmath>
 
+#include "layout/map_walk.h"
 #include "layout/row_findings.h"
 
 namespace {
 
 QString Text(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+// What the map is, while no block has the keyboard focus.
+const QString kDescription = QStringLiteral(
+    "The partitions on each device as blocks along the device's blocks; a click selects a row, "
+    "the arrow keys move from block to block");
 
 // Pixels beside a block that its outline or marker may reach.
 constexpr int kHoverReach = 6;
@@ -30,9 +37,7 @@ const PitTable& NoTable() {
 LayoutMapWidget::LayoutMapWidget(QWidget* parent) : QScrollArea(parent) {
     setObjectName(QStringLiteral("layoutMap"));
     setAccessibleName(QStringLiteral("Layout map"));
-    setAccessibleDescription(
-        QStringLiteral("The partitions on each device as blocks along the device's blocks; a click "
-                       "selects a row"));
+    setAccessibleDescription(kDescription);
     m_canvas = new QWidget;
     m_canvas->setObjectName(QStringLiteral("layoutMapCanvas"));
     m_canvas->setMouseTracking(true);
@@ -44,8 +49,9 @@ LayoutMapWidget::LayoutMapWidget(QWidget* parent) : QScrollArea(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The map is as wide as the window makes it; it never widens the window.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    // The list is the keyboard's place; the map answers the pointer only.
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab; a click selects a row without taking the focus
+    // from the list.
+    setFocusPolicy(Qt::TabFocus);
     m_rebuildTimer.setSingleShot(true);
     m_rebuildTimer.setInterval(0);
     connect(&m_rebuildTimer, &QTimer::timeout, this, [this] { CatchUp(); });
@@ -56,6 +62,8 @@ void LayoutMapWidget::SetTable(const PitTable& table, std::shared_ptr<const RowF
     m_table = &table;
     m_findings = std::move(findings);
     m_state.hover.reset();
+    // The focus stays on its row while the table has it.
+    if (m_state.focus && *m_state.focus >= table.RowCount()) m_state.focus.reset();
     m_stale = true;
     if (isVisible()) m_rebuildTimer.start();
 }
@@ -88,12 +96,105 @@ void LayoutMapWidget::Rebuild() {
     m_scene = BuildLayoutScene(m_table ? *m_table : NoTable(), metrics, findings);
     m_stale = false;
     FitHeight();
+    UpdateDescription();
 }
 
 void LayoutMapWidget::FitHeight() {
     const int scene_height = static_cast<int>(std::ceil(m_scene.height));
     m_canvas->setMinimumHeight(scene_height);
     setFixedHeight(std::min(scene_height, kMaxHeight) + 2 * frameWidth());
+}
+
+void LayoutMapWidget::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    std::optional<MapStep> step;
+    if (modifiers == Qt::NoModifier) {
+        switch (event->key()) {
+            case Qt::Key_Right: step = MapStep::Next; break;
+            case Qt::Key_Left: step = MapStep::Previous; break;
+            case Qt::Key_Up: step = MapStep::Up; break;
+            case Qt::Key_Down: step = MapStep::Down; break;
+            case Qt::Key_Home: step = MapStep::First; break;
+            case Qt::Key_End: step = MapStep::Last; break;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Space:
+                CatchUp();
+                if (const MapItem* item = FocusedItem()) {
+                    const std::span<const std::size_t> rows = RowsOf(*item);
+                    emit RowsClicked(std::vector<std::size_t>(rows.begin(), rows.end()));
+                }
+                event->accept();
+                return;
+            default: break;
+        }
+    }
+    if (!step) {
+        QScrollArea::keyPressEvent(event);
+        return;
+    }
+    CatchUp();
+    FocusBlock(StepOnMap(m_scene, FocusedItem(), *step));
+    event->accept();
+}
+
+void LayoutMapWidget::focusInEvent(QFocusEvent* event) {
+    QScrollArea::focusInEvent(event);
+    CatchUp();
+    const MapItem* item = FocusedItem();
+    // The first time: the block of the list's selected row, or the first.
+    if (item == nullptr && !m_state.selected.empty())
+        item = ItemOfRow(m_scene, *m_state.selected.begin());
+    if (item == nullptr) item = StepOnMap(m_scene, nullptr, MapStep::First);
+    FocusBlock(item);
+    UpdateBlock(m_state.focus, kFocusReach + 1);
+}
+
+void LayoutMapWidget::focusOutEvent(QFocusEvent* event) {
+    QScrollArea::focusOutEvent(event);
+    UpdateBlock(m_state.focus, kFocusReach + 1);
+}
+
+const MapItem* LayoutMapWidget::FocusedItem() const {
+    return m_state.focus ? ItemOfRow(m_scene, *m_state.focus) : nullptr;
+}
+
+void LayoutMapWidget::FocusBlock(const MapItem* item) {
+    std::optional<std::size_t> row;
+    if (item != nullptr) row = RowsOf(*item).front();
+    if (row != m_state.focus) {
+        UpdateBlock(m_state.focus, kFocusReach + 1);
+        m_state.focus = row;
+        UpdateBlock(m_state.focus, kFocusReach + 1);
+    }
+    if (item != nullptr) {
+        const MapRect& r = item->rect;
+        ensureVisible(static_cast<int>(r.x + r.width / 2), static_cast<int>(r.y + r.height / 2),
+                      static_cast<int>(r.width / 2) + kFocusReach,
+                      static_cast<int>(r.height / 2) + kFocusReach);
+    }
+    UpdateDescription();
+}
+
+void LayoutMapWidget::UpdateDescription() {
+    QString description = kDescription;
+    if (const MapItem* item = FocusedItem(); item != nullptr && m_table != nullptr) {
+        // One line: "BOOT, offset 8192 (4.00 MB), length 2048 blocks, size 1.00 MB".
+        description = Text(DescribeItem(*item, *m_table));
+        description.replace(QLatin1Char('\n'), QStringLiteral(", "));
+    }
+    // Qt announces the change to a screen reader (DescriptionChanged).
+    if (description != accessibleDescription()) setAccessibleDescription(description);
+}
+
+void LayoutMapWidget::UpdateBlock(std::optional<std::size_t> row, int reach) {
+    if (!row) return;
+    if (const MapItem* item = ItemOfRow(m_scene, *row)) {
+        const MapRect& r = item->rect;
+        m_canvas->update(QRectF(r.x, r.y, r.width, r.height)
+                             .toAlignedRect()
+                             .adjusted(-reach - kHoverReach, -reach, reach + kHoverReach, reach));
+    }
 }
 
 void LayoutMapWidget::Hover(const QPointF& at) {
@@ -147,8 +248,10 @@ bool LayoutMapWidget::eventFilter(QObject* watched, QEvent* event) {
             painter.setClipRegion(region);
             painter.fillRect(m_canvas->rect(), m_canvas->palette().brush(QPalette::Window));
             painter.setFont(font());
+            MapPaintState state = m_state;
+            if (!hasFocus()) state.focus.reset();  // the focus shows where the keys go
             PaintLayoutScene(painter, m_scene, m_table ? *m_table : NoTable(),
-                             m_canvas->palette(), m_state);
+                             m_canvas->palette(), state);
             return true;
         }
         case QEvent::Resize: {
@@ -175,6 +278,7 @@ bool LayoutMapWidget::eventFilter(QObject* watched, QEvent* event) {
             const QPointF at = mouse->position();
             for (const MapItem* item : ItemsAt(m_scene, at.x(), at.y())) {
                 if (item->kind == MapItemKind::Partition || item->kind == MapItemKind::ZeroLength) {
+                    if (hasFocus()) FocusBlock(item);
                     const std::span<const std::size_t> rows = RowsOf(*item);
                     emit RowsClicked(std::vector<std::size_t>(rows.begin(), rows.end()));
                     return true;

@@ -4,12 +4,19 @@
 // partition outlines it and shows its name, offset, length and size; a
 // click on a partition tells which rows it stands for; selected rows are
 // drawn in the highlight colour.
+//
+// The map is in the window's Tab order: the arrow keys move a keyboard focus
+// from block to block (layout/map_walk.h), Home and End to the first and
+// last, Enter or Space selects the focused block's rows as a click does. The
+// focused block is outlined, and the map's accessible description tells its
+// name, offset, length and size.
 #pragma once
 
 #include <QScrollArea>
 #include <QTimer>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -43,12 +50,20 @@ public:
     const MapPaintState& PaintState() const { return m_state; }
     QWidget* Canvas() const { return m_canvas; }
 
+    // The row whose block has the keyboard focus (kept while the map has
+    // no focus, drawn only while it has).
+    std::optional<std::size_t> FocusedRow() const { return m_state.focus; }
+
 signals:
-    // A click on a partition or on a zero-length marker: the rows it stands for.
+    // A click on a partition or on a zero-length marker, or Enter on the
+    // focused one: the rows it stands for.
     void RowsClicked(const std::vector<std::size_t>& rows);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -58,6 +73,14 @@ private:
     void CatchUp();
     void FitHeight();
     void Hover(const QPointF& at);
+    // Moves the keyboard focus to `item`'s block (none: no block), shows it
+    // and describes it.
+    void FocusBlock(const MapItem* item);
+    // The focused row's block; none when the scene no longer has it.
+    const MapItem* FocusedItem() const;
+    void UpdateDescription();
+    // Paints again the area of `row`'s block, with `reach` pixels around it.
+    void UpdateBlock(std::optional<std::size_t> row, int reach);
     bool ShowToolTip(const QPoint& at, const QPoint& global);
 
     QWidget* m_canvas = nullptr;

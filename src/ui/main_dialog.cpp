@@ -131,10 +131,11 @@ void Cvarn_pit_viewerDlg::LayOut() {
     layout->addLayout(bottom);
     layout->addWidget(parts.status->Bar());
 
-    // Tab order follows the screen: the list (or the XML editor in its
-    // place), the recent list, the bottom row from left to right, then the
-    // findings line and the comparison under the list.
-    QWidget* const order[] = {parts.list->View(),
+    // Tab order follows the screen: the layout map, the list (or the XML
+    // editor in its place), the recent list, the bottom row from left to
+    // right, then the findings line and the comparison under the list.
+    QWidget* const order[] = {parts.layoutMap->Map(),
+                              parts.list->View(),
                               parts.xmlEdit->Editor(),
                               parts.files->RecentList(),
                               parts.list->HexBox(),

@@ -23,6 +23,8 @@ constexpr ControlKey kControlKeys[] = {
     {"Enter, double click", "Recent list: load the file"},
     {"Ctrl+C", "Recent list: copy the path"},
     {"Ctrl+A, Ctrl+C", "XML editor: select all, copy"},
+    {"Left, Right, Up, Down, Home, End", "Layout map: the next block, lane or device"},
+    {"Enter, Space", "Layout map: select the block's row"},
     {"Alt+H, Alt+B, Alt+P", "Hex, MB, Map"},
     {"Alt+L, Alt+D or Alt+V, Alt+S, Alt+M, Alt+C",
      "Load, Edit Mode or View Mode, Save, MemoryMap, Compare with..."},

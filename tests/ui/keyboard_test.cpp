@@ -1,13 +1,17 @@
 // The window's keyboard: the Tab order follows the screen, Alt+letter presses
-// the buttons and boxes, Ctrl+O loads and Ctrl+S saves as the buttons do.
+// the buttons and boxes, Ctrl+O loads and Ctrl+S saves as the buttons do, and
+// the arrow keys walk the layout map.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QItemSelectionModel>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "layout_map_widget.h"
 #include "main_dialog.h"
 #include "pit_document.h"
 #include "pit_fixtures.h"
@@ -76,7 +80,8 @@ struct Window {
     }
 };
 
-const QStringList kTabOrder = {QStringLiteral("partitionList"),   QStringLiteral("recentList"),
+const QStringList kTabOrder = {QStringLiteral("layoutMap"),
+                               QStringLiteral("partitionList"),   QStringLiteral("recentList"),
                                QStringLiteral("hexBox"),          QStringLiteral("mbBox"),
                                QStringLiteral("mapBox"),          QStringLiteral("loadButton"),
                                QStringLiteral("editModeButton"),  QStringLiteral("saveButton"),
@@ -95,13 +100,17 @@ private slots:
     void ctrlOLoads();
     void ctrlSSaves();
     void shortcutsFollowTheButtons();
+    void arrowKeysWalkTheMap();
+    void mapDescribesTheFocusedBlock();
+    void hiddenMapLeavesTheTabOrder();
 };
 
 void KeyboardTest::tabOrderFollowsTheScreen() {
     Window w;
-    // From a cell of the list, Tab leaves the list at once; Shift+Tab walks back.
+    // The map above the list comes first; from a cell of the list, Tab
+    // leaves the list at once; Shift+Tab walks back.
     w.List()->setCurrentIndex(w.List()->model()->index(3, 2));
-    w.List()->setFocus(Qt::OtherFocusReason);
+    w.Child<QWidget>("layoutMap")->setFocus(Qt::TabFocusReason);
     QStringList forward = {w.Focused()};
     for (int i = 1; i < kTabOrder.size(); ++i) {
         w.Press(Qt::Key_Tab);
@@ -109,7 +118,7 @@ void KeyboardTest::tabOrderFollowsTheScreen() {
     }
     QCOMPARE(forward, kTabOrder);
     w.Press(Qt::Key_Tab);
-    QCOMPARE(w.Focused(), kTabOrder.front());  // round to the list
+    QCOMPARE(w.Focused(), kTabOrder.front());  // round to the map
 
     QStringList backward;
     for (int i = 0; i < kTabOrder.size(); ++i) {
@@ -222,6 +231,92 @@ void KeyboardTest::shortcutsFollowTheButtons() {
     QCOMPARE(w.asked->open, 0);
     QCOMPARE(w.asked->save, 0);
     QVERIFY(w.dialog->Parts().xmlEdit->IsEditing());
+}
+
+// Shift+Tab from the list reaches the map; the arrows, Home and End move its
+// focus from block to block (the table's rows lie one after another), the
+// focused block is drawn, and Enter selects its row in the list.
+void KeyboardTest::arrowKeysWalkTheMap() {
+    Window w;
+    auto* map = w.Child<LayoutMapWidget>("layoutMap");
+    w.List()->selectRow(2);
+    w.List()->setFocus();
+    w.Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(w.Focused(), QStringLiteral("layoutMap"));
+    QCOMPARE(map->FocusedRow(), std::optional<std::size_t>(2));  // where the list is
+
+    const std::size_t last = w.table.RowCount() - 1;
+    struct Step {
+        int key;
+        std::size_t row;
+    };
+    const Step steps[] = {{Qt::Key_Right, 3}, {Qt::Key_Right, 4}, {Qt::Key_Left, 3},
+                          {Qt::Key_Home, 0},  {Qt::Key_Left, 0},  {Qt::Key_Up, 0},
+                          {Qt::Key_End, last}, {Qt::Key_Right, last}, {Qt::Key_Down, last}};
+    for (const Step& step : steps) {
+        w.Press(step.key);
+        QCOMPARE(map->FocusedRow(), std::optional<std::size_t>(step.row));
+        QCOMPARE(w.Focused(), QStringLiteral("layoutMap"));  // the arrows never leave the map
+    }
+
+    // The focused block is drawn otherwise than without the focus.
+    w.Press(Qt::Key_Home);
+    const MapItem* block = ItemOfRow(map->Scene(), 0);
+    QVERIFY(block != nullptr);
+    const QRect area = QRectF(block->rect.x, block->rect.y, block->rect.width, block->rect.height)
+                           .toAlignedRect()
+                           .adjusted(-3, -3, 3, 3);
+    const QImage focused = map->Canvas()->grab(area).toImage();
+    w.List()->setFocus();
+    QTest::qWait(20);
+    const QImage unfocused = map->Canvas()->grab(area).toImage();
+    QVERIFY(focused != unfocused);
+
+    // Back on the map the focus is where it was; Enter selects its row.
+    w.Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(map->FocusedRow(), std::optional<std::size_t>(0));
+    w.Press(Qt::Key_Right);
+    w.Press(Qt::Key_Return);
+    QCOMPARE(w.List()->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(w.List()->selectionModel()->selectedRows().front().row(), 1);
+}
+
+// What the accessibility bridge (at-spi on Linux) reads: the map is
+// focusable, and its description names the focused block, its offset and
+// its length at every step (Qt announces each change as DescriptionChanged).
+void KeyboardTest::mapDescribesTheFocusedBlock() {
+    Window w;
+    auto* map = w.Child<LayoutMapWidget>("layoutMap");
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(map);
+    QVERIFY(accessible != nullptr);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Layout map"));
+    QVERIFY(accessible->state().focusable);
+    QVERIFY(accessible->text(QAccessible::Description).contains(QStringLiteral("arrow keys")));
+
+    w.List()->setFocus();
+    w.Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(accessible->state().focused);
+    for (const std::size_t row : {std::size_t(0), std::size_t(1), std::size_t(2)}) {
+        if (row > 0) w.Press(Qt::Key_Right);
+        const PitItem& item = w.table.Row(row);
+        const QString name =
+            QString::fromLatin1(reinterpret_cast<const char*>(item.partname.data()));
+        const QString text = accessible->text(QAccessible::Description);
+        QVERIFY2(text.startsWith(QStringLiteral("\"%1\" (row %2), ").arg(name).arg(row)),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("offset %1").arg(item.offset)), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("length %1 blocks").arg(item.blklen)),
+                 qPrintable(text));
+    }
+}
+
+// With the "Map" box off, Tab goes from the bottom row round to the list.
+void KeyboardTest::hiddenMapLeavesTheTabOrder() {
+    Window w;
+    w.Child<QCheckBox>("mapBox")->setChecked(false);
+    w.Child<QWidget>("findingsLine")->setFocus(Qt::TabFocusReason);
+    w.Press(Qt::Key_Tab);
+    QCOMPARE(w.Focused(), QStringLiteral("partitionList"));
 }
 
 QTEST_MAIN(KeyboardTest)
