@@ -2,11 +2,14 @@
 // same table in edit mode, the table broken by two edits with the layout
 // check's marks and list of findings, the layout map with a row selected, and
 // a comparison (SYSTEM grown, the sample as the other file), grabbed from the
-// windows' own painting.
+// windows' own painting. The sample is copied to a scratch home folder as
+// ~/firmware/sample.pit, and the pictures show it so, as a user's file.
 //   make_screenshots SAMPLE.pit OUTPUT_FOLDER
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -35,6 +38,17 @@ void ShowLaidOut(Cvarn_pit_viewerDlg& dialog) {
     dialog.show();
 }
 
+// The scratch home folder written "~" in the window's texts (the recent
+// list, the status bar, the comparison's line), as a user reads them.
+void ShowHomeAsTilde(QWidget& window, const QString& home) {
+    const auto tilde = [&](QString text) { return text.replace(home, QStringLiteral("~")); };
+    for (QLabel* label : window.findChildren<QLabel*>()) label->setText(tilde(label->text()));
+    for (QListWidget* list : window.findChildren<QListWidget*>()) {
+        for (int i = 0; i < list->count(); ++i)
+            list->item(i)->setText(tilde(list->item(i)->text()));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -42,15 +56,19 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/varn_pit_viewer/icon-256.png")));
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 3) return 2;
-    const QString sample = QFileInfo(args[1]).absoluteFilePath();
     const QString out = QFileInfo(args[2]).absoluteFilePath();  // loading changes the folder
 
     QTemporaryDir scratch;
+    const QString home = scratch.filePath(QStringLiteral("home"));
+    const QString sample = home + QStringLiteral("/firmware/sample.pit");
+    if (!QDir().mkpath(home + QStringLiteral("/firmware")) || !QFile::copy(args[1], sample))
+        return 1;
     Cvarn_pit_viewerDlg dialog(
         QFile::encodeName(scratch.filePath("varn_pit_viewer.ini")).toStdString());
     if (!dialog.Document().Load(QFile::encodeName(sample).toStdString())) return 1;
     ShowLaidOut(dialog);
     if (!QTest::qWaitForWindowExposed(&dialog)) return 1;
+    ShowHomeAsTilde(dialog, home);
     auto* list = dialog.findChild<QTableView*>(QStringLiteral("partitionList"));
     list->selectRow(4);
     QTest::qWait(100);
@@ -73,6 +91,7 @@ int main(int argc, char** argv) {
     checked.Document().ReplaceTable(broken);
     ShowLaidOut(checked);
     if (!QTest::qWaitForWindowExposed(&checked)) return 1;
+    ShowHomeAsTilde(checked, home);
     auto* line = checked.findChild<FindingsPanel*>(QStringLiteral("findingsLine"));
     line->ShowList();
     FindingsListDialog* findings = line->ListDialog();
@@ -91,6 +110,7 @@ int main(int argc, char** argv) {
     mapped.Parts().layoutMap->SetVisible(true);
     ShowLaidOut(mapped);
     if (!QTest::qWaitForWindowExposed(&mapped)) return 1;
+    ShowHomeAsTilde(mapped, home);
     mapped.findChild<QTableView*>(QStringLiteral("partitionList"))->selectRow(16);
     QTest::qWait(100);
     if (!mapped.grab().save(out + "/layout-map.png")) return 1;
@@ -108,6 +128,7 @@ int main(int argc, char** argv) {
     mapped.findChild<QTableView*>(QStringLiteral("partitionList"))
         ->scrollTo(
             mapped.findChild<QTableView*>(QStringLiteral("partitionList"))->model()->index(20, 0));
+    ShowHomeAsTilde(mapped, home);
     QTest::qWait(100);
     if (!mapped.grab().save(out + "/comparison.png")) return 1;
     return 0;
