@@ -111,16 +111,23 @@ QMargins WindowState::Frame() const {
 
 bool WindowState::eventFilter(QObject* watched, QEvent* event) {
     if (watched != &m_window || !m_fitFramePending) return false;
+    // The window manager frames the window before it shows it: the frame is
+    // known by its first paint or activation, or its first move or resize
+    // after it.
     const QEvent::Type type = event->type();
-    if (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize) return false;
+    if (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize &&
+        type != QEvent::Paint && type != QEvent::WindowActivate)
+        return false;
     if (!m_window.isVisible()) return false;
-    // The window manager tells the frame once it has framed the window; a
-    // window without a frame (none drawn, or no window manager) has none to fit.
+    // A size set since Restore() (by the program or the user) stays as it is.
+    if (m_window.size() != m_placedSize) {
+        m_fitFramePending = false;
+        return false;
+    }
+    // A window without a frame (none drawn, or no window manager) has none to fit.
     const QRect geometry = m_window.geometry();
     if (m_window.frameGeometry() == geometry) return false;
     m_fitFramePending = false;
-    // A size set since Restore() (by the program or the user) stays as it is.
-    if (m_window.size() != m_placedSize) return false;
     if (m_window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return false;
     const QScreen* shown_on = m_window.screen();
     if (shown_on == nullptr) return false;
