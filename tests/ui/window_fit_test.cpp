@@ -121,6 +121,7 @@ private slots:
     void foreignSplitterValuesAreHarmless_data();
     void foreignSplitterValuesAreHarmless();
     void fitsTheScreenWithItsFrame();
+    void rememberedGeometryFitsWithItsFrame();
 };
 
 void WindowFitTest::firstSize_data() {
@@ -634,6 +635,27 @@ void WindowFitTest::fitsTheScreenWithItsFrame() {
         QVERIFY2(recent < FileCommands::kRecentListHeight, qPrintable(QString::number(recent)));
         QVERIFY(recent >= 2 * runs.Recent(*dialog)->minimumHeight());
     }
+}
+
+// A remembered geometry as large as the screen's free area (a window closed
+// while it filled the screen) comes back with its frame on the screen.
+void WindowFitTest::rememberedGeometryFitsWithItsFrame() {
+    Runs runs;
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    WriteAll(runs.Settings(), QStringLiteral("[WINDOW]\nGEOMETRY=%1,%2,%3,%4\n")
+                                  .arg(available.x())
+                                  .arg(available.y())
+                                  .arg(available.width())
+                                  .arg(available.height())
+                                  .toLatin1());
+    const auto dialog = runs.Open();
+    QTRY_VERIFY(dialog->frameGeometry() != dialog->geometry());  // framed
+    QTRY_VERIFY2(available.contains(dialog->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(dialog->frameGeometry().x())
+                                .arg(dialog->frameGeometry().y())
+                                .arg(dialog->frameGeometry().width())
+                                .arg(dialog->frameGeometry().height())));
 }
 
 QTEST_MAIN(WindowFitTest)
