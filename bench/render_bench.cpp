@@ -55,8 +55,8 @@ void TextTable(benchmark::State& state) {
     std::iota(rows.begin(), rows.end(), std::size_t{0});
     int64_t bytes = 0;
     for (auto _ : state) {
-        const std::u16string text = MakeTextTable(table, rows, NumberFormat{});
-        bytes += Utf16Bytes(text);
+        const std::string text = MakeTextTable(table, rows, NumberFormat{});
+        bytes += static_cast<int64_t>(text.size());
         benchmark::DoNotOptimize(text.data());
     }
     state.SetBytesProcessed(bytes);
@@ -125,7 +125,7 @@ void PugixmlParse(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-    b->Arg(100)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+    b->Arg(BenchArg(100))->Arg(BenchArg(100'000))->Unit(benchmark::kMicrosecond);
 }
 
 }  // namespace

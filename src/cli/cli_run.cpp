@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <new>
 
@@ -25,6 +26,8 @@
 #include "render/json_reader.h"
 #include "render/list_cells.h"
 #include "render/pit_xml.h"
+#include "render/list_lines.h"
+#include "render/row_output.h"
 #include "render/text_table.h"
 #include "render/xml_reader.h"
 #include "render/xml_writer.h"
@@ -194,27 +197,6 @@ int RunMemmap(const PitTable& table, const CliOptions& options, std::ostream& ou
     return MemmapFailure(err, QuoteName(MemoryMapFileName(options.output)), result);
 }
 
-std::string ListText(const PitTable& table, NumberFormat format) {
-    std::string text;
-    for (std::size_t row = 0; row < table.RowCount(); ++row) {
-        const auto cells = ListRowTexts(table.Row(row), row, format);
-        for (std::size_t c = 0; c < cells.size(); ++c) {
-            if (c > 0) text += '\t';
-            text += ToUtf8(cells[c]);
-        }
-        text += '\n';
-    }
-    return text;
-}
-
-std::string XmlText(const PitTable& table, const std::vector<std::size_t>& rows) {
-    PitXml xml;
-    xml.header = table.Header();
-    xml.items.reserve(rows.size());
-    for (const std::size_t row : rows) xml.items.push_back(table.Row(row));
-    return ToUtf8(ProcessXmlMake(xml));
-}
-
 int RunCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                std::ostream& err, OutputTarget target) {
     const CommandLineSplit split = SplitCommandLine(args);
@@ -266,12 +248,15 @@ int RunCommand(const std::vector<std::string>& args, std::istream& in, std::ostr
     const NumberFormat format{options.hex, options.mb};
     switch (options.command) {
         case CliCommand::List:
-            return WriteReadableOutput(out, err, ListText(table, format), target);
+            return StreamOutput(out, err, target,
+                                [&](RowOutput& rendering) { WriteListLines(table, format, rendering); });
         case CliCommand::Text:
-            return WriteReadableOutput(out, err, ToUtf8(MakeTextTable(table, rows, format)),
-                                       target);
+            return StreamOutput(out, err, target, [&](RowOutput& rendering) {
+                WriteTextTable(table, rows, format, rendering);
+            });
         case CliCommand::Xml:
-            return WriteReadableOutput(out, err, XmlText(table, rows), target);
+            return StreamOutput(out, err, target,
+                                [&](RowOutput& rendering) { WriteXmlDocument(table, rows, rendering); });
         case CliCommand::Memmap:
             return RunMemmap(table, options, out, err, target);
         default:
@@ -303,6 +288,34 @@ int UsageFailure(std::ostream& err, const std::string& reason) { return UsageErr
 
 int WriteOutput(std::ostream& out, std::ostream& err, const std::string& text) {
     return WriteResult(out, err, text);
+}
+
+int StreamOutput(std::ostream& out, std::ostream& err, OutputTarget target,
+                 const std::function<void(RowOutput&)>& render) {
+    int write_error = 0;
+    RowOutput rendering([&](std::string_view bytes) {
+        errno = 0;
+        if (target == OutputTarget::Terminal) {
+            const std::string shown = ShowControlsVisibly(bytes);
+            out.write(shown.data(), static_cast<std::streamsize>(shown.size()));
+        } else {
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        }
+        write_error = errno;
+        return static_cast<bool>(out);
+    });
+    render(rendering);
+    bool written = rendering.Finish();
+    if (written) {
+        errno = 0;
+        written = static_cast<bool>(out.flush());
+        write_error = errno;
+    }
+    if (!written) {
+        return Fail(err, "standard output",
+                    write_error != 0 ? std::strerror(write_error) : "write error");
+    }
+    return kExitOk;
 }
 
 int WriteReadableOutput(std::ostream& out, std::ostream& err, const std::string& text,

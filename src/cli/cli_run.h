@@ -3,6 +3,7 @@
 // difference found).
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "core/pit_records.h"
 
 struct CommandLine;
+class RowOutput;
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
@@ -23,8 +25,9 @@ inline constexpr int kExitNo = 3;  // done, and the answer is no (a difference f
 // characters as escapes (terminal_text.h); elsewhere they stay byte for byte.
 enum class OutputTarget { Pipe, Terminal };
 
-// Runs one command. Standard output gets the whole result or nothing: it is
-// written only once the command has succeeded.
+// Runs one command. Standard output gets nothing until the command's input
+// has been read and checked; the result is then written as it is made, row
+// by row, so a table of a million rows is never held as one text.
 int RunVarnPit(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                std::ostream& err, OutputTarget target = OutputTarget::Pipe);
 
@@ -47,6 +50,12 @@ int FailWith(std::ostream& err, const std::string& name, const std::string& reas
 int UsageFailure(std::ostream& err, const std::string& reason);
 // Writes the whole result at once; returns kExitOk or, when the write fails, kExitFailure.
 int WriteOutput(std::ostream& out, std::ostream& err, const std::string& text);
+// Writes what `render` writes as it comes, in chunks that end at a row's
+// end; returns kExitOk or, when a write fails, kExitFailure. With `target` a
+// terminal, control characters are shown as escapes (pass Pipe for output
+// meant for programs).
+int StreamOutput(std::ostream& out, std::ostream& err, OutputTarget target,
+                 const std::function<void(RowOutput&)>& render);
 // WriteOutput for a report meant for people: on a terminal, control
 // characters are shown as escapes.
 int WriteReadableOutput(std::ostream& out, std::ostream& err, const std::string& text,

@@ -38,7 +38,8 @@ int RunJson(const CommandLine& line, std::istream& in, std::ostream& out, std::o
     } else {
         for (std::size_t row = 0; row < table.RowCount(); ++row) rows.push_back(row);
     }
-    return WriteOutput(out, err, MakeJsonDocument(table, rows));
+    return StreamOutput(out, err, OutputTarget::Pipe,
+                        [&](RowOutput& rendering) { WriteJsonDocument(table, rows, rendering); });
 }
 
 int ImportJsonTable(const std::string& bytes, const std::string& input_name,

@@ -4,8 +4,8 @@
 #include <span>
 
 #include "core/code_names.h"
-#include "core/format_text.h"
 #include "core/text_fields.h"
+#include "render/utf8_cells.h"
 
 namespace {
 
@@ -48,19 +48,9 @@ std::size_t NameLength(const NameField& field) {
 }  // namespace
 
 std::u16string FormatNumberCell(int width, uint32_t value, bool block_count, NumberFormat format) {
-    const unsigned v = value;
-    if (!block_count || !format.mb) {
-        return format.hex ? FormatWide("%*x", width, v) : FormatWide("%*u", width, v);
-    }
-    if (format.hex) {
-        const unsigned whole_mb = v / kBlocksPerMb;
-        return v % kBlocksPerMb == 0 ? FormatWide("%*x (%6x MB)", width, v, whole_mb)
-                                     : FormatWide("%*x (%4x.? MB)", width, v, whole_mb);
-    }
-    // The size is right-aligned so that "MB" ends in the same place as long as
-    // the figure with its "MB" has at most 9 characters.
-    const double mb = static_cast<double>(uint64_t{v} * 512) / 1048576.0;
-    return FormatWide("%*u (%7.2fMB)", width, v, mb);
+    std::string text;
+    AppendNumberCell(text, width, value, block_count, format);
+    return std::u16string(text.begin(), text.end());  // ASCII
 }
 
 const std::array<ListColumnInfo, kListColumnCount>& ListColumns() { return kColumns; }

@@ -6,24 +6,44 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
+#include <QMimeData>
+#include <functional>
 
 #include "core/pit_records.h"
 #include "partition_view.h"
-#include "render/pit_xml.h"
+#include "render/row_output.h"
 #include "render/text_table.h"
 #include "render/xml_writer.h"
 
+namespace {
+
+// Puts the UTF-8 text that `render` writes on the clipboard as plain text.
+// The text is made once, straight into the bytes the clipboard keeps: Qt
+// hands "text/plain" to other programs as UTF-8 as it is, and reads it as
+// UTF-8 when asked for the text.
+void CopyRendering(const std::function<void(RowOutput&)>& render) {
+    QByteArray bytes;
+    RowOutput out([&bytes](std::string_view chunk) {
+        bytes.append(chunk.data(), static_cast<qsizetype>(chunk.size()));
+        return true;
+    });
+    render(out);
+    out.Finish();
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("text/plain"), bytes);
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+}  // namespace
+
 void CopyTableText(const PitTable& table, const std::vector<std::size_t>& rows,
                    NumberFormat format) {
-    CopyTextToClipboard(QString::fromStdU16String(MakeTextTable(table, rows, format)));
+    CopyRendering([&](RowOutput& out) { WriteTextTable(table, rows, format, out); });
 }
 
 void CopyTableXml(const PitTable& table, const std::vector<std::size_t>& rows) {
     // The header goes as held: its count is not the number of rows copied.
-    PitXml xml;
-    xml.header = table.Header();
-    for (std::size_t row : rows) xml.items.push_back(table.Row(row));
-    CopyTextToClipboard(QString::fromStdU16String(ProcessXmlMake(xml)));
+    CopyRendering([&](RowOutput& out) { WriteXmlDocument(table, rows, out); });
 }
 
 void CopyTextToClipboard(const QString& text) { QGuiApplication::clipboard()->setText(text); }

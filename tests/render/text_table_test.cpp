@@ -13,6 +13,12 @@ using fixtures::Name;
 
 const std::u16string kRule = std::u16string(196, u'=') + u"\r\n";
 
+// The table as wide text, so that columns count characters.
+std::u16string TextTable(const PitTable& table, std::span<const std::size_t> rows,
+                         NumberFormat format) {
+    return FromUtf8(MakeTextTable(table, rows, format));
+}
+
 std::u16string Blanks(std::size_t n) { return std::u16string(n, u' '); }
 
 // The text's lines without their CR LF; fails the test if a line lacks one.
@@ -62,7 +68,7 @@ PitTable TableOf(std::vector<PitItem> items) {
 
 TEST(MakeTextTable, NoRowsGivesTheHeadingOnlyWithLabelsInTheirColumns) {
     const PitTable table = TableOf({BootItem()});
-    const std::u16string text = MakeTextTable(table, {}, NumberFormat{});
+    const std::u16string text = TextTable(table, {}, NumberFormat{});
     const std::u16string title =
         u"     idx A/C   part id  blk size  blk offs  blk leng              partname     "
         u"                     filename                          deltaname               "
@@ -112,7 +118,7 @@ TEST(MakeTextTable, RowLineInEveryFormat) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(ToUtf8(c.numbers));
-        const std::u16string text = MakeTextTable(table, row0, c.format);
+        const std::u16string text = TextTable(table, row0, c.format);
         const std::vector<std::u16string> lines = Lines(text);
         ASSERT_EQ(lines.size(), 4u);
         EXPECT_EQ(lines[3], c.numbers + names + types);
@@ -148,7 +154,7 @@ TEST(MakeTextTable, CellsOfOddRows) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(ToUtf8(c.line));
-        const std::vector<std::u16string> lines = Lines(MakeTextTable(table, rows, c.format));
+        const std::vector<std::u16string> lines = Lines(TextTable(table, rows, c.format));
         ASSERT_EQ(lines.size(), 4u);
         EXPECT_EQ(lines[3], c.line);
     }
@@ -161,7 +167,7 @@ TEST(MakeTextTable, RowsComeInTheGivenOrderWithTheirListIndex) {
     const PitTable table = TableOf({a, b});
     const std::size_t rows[] = {1, 0};
     const std::vector<std::u16string> lines =
-        Lines(MakeTextTable(table, rows, NumberFormat{false, false}));
+        Lines(TextTable(table, rows, NumberFormat{false, false}));
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_TRUE(lines[3].starts_with(u"       1, AP,") && lines[3].find(u"SECOND") == 54);
     EXPECT_TRUE(lines[4].starts_with(u"       0, AP,") && lines[4].find(u"BOOT") == 54);

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "main_dialog.h"
+#include "core/text_codec.h"
 #include "partition_view.h"
 #include "pit_document.h"
 #include "pit_fixtures.h"
@@ -112,7 +113,7 @@ void ClipboardTest::textAndXmlCopies() {
     std::sort(rows.begin(), rows.end());
     std::u16string expected;
     if (item.startsWith(QStringLiteral("TEXT"))) {
-        expected = MakeTextTable(w.table, rows, NumberFormat{});
+        expected = FromUtf8(MakeTextTable(w.table, rows, NumberFormat{}));
     } else {
         PitXml xml;
         xml.header = w.table.Header();  // count as held, not the rows copied
