@@ -42,9 +42,13 @@ int RunDiff(const CommandLine& line, std::istream& in, std::ostream& out, std::o
     }
     const TableDiff diff = CompareTables(tables[0], tables[1]);
     const int written =
-        options.json
-            ? WriteOutput(out, err, DiffReportJson(diff, tables[0], tables[1]))
-            : WriteReadableOutput(out, err, DiffReportText(diff, tables[0], tables[1]), target);
+        options.json ? StreamOutput(out, err, OutputTarget::Pipe,
+                                    [&](RowOutput& report) {
+                                        WriteDiffReportJson(diff, tables[0], tables[1], report);
+                                    })
+                     : StreamOutput(out, err, target, [&](RowOutput& report) {
+                           WriteDiffReportText(diff, tables[0], tables[1], report);
+                       });
     if (written != kExitOk) return written;
     return diff.Same() ? kExitOk : kExitNo;
 }

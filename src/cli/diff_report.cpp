@@ -138,11 +138,17 @@ json ChangeJson(const FieldChange& change) {
 
 }  // namespace
 
-std::string DiffReportText(const TableDiff& diff, const PitTable& a, const PitTable& b) {
-    if (diff.Same()) return "no differences\n";
-    std::string text;
+void WriteDiffReportText(const TableDiff& diff, const PitTable& a, const PitTable& b,
+                         RowOutput& out) {
+    if (diff.Same()) {
+        out.Text() += "no differences\n";
+        return;
+    }
+    std::string& text = out.Text();
     for (const FieldChange& change : diff.header) text += "header " + ChangeText(change) + "\n";
+    out.EndRow();
     for (const RowPair& pair : diff.pairs) {
+        if (!pair.Differs()) continue;
         const std::string label = PartitionLabel(a.Row(pair.a_row));
         if (!pair.changes.empty()) {
             text += "changed " + label + " " + RowsText(pair) + ": ";
@@ -153,38 +159,55 @@ std::string DiffReportText(const TableDiff& diff, const PitTable& a, const PitTa
             text += "\n";
         }
         if (pair.moved) text += "moved " + label + " " + RowsText(pair) + "\n";
+        out.EndRow();
     }
-    for (const std::size_t row : diff.removed) text += EntryLine("removed", a.Row(row), row);
-    for (const std::size_t row : diff.added) text += EntryLine("added", b.Row(row), row);
+    for (const std::size_t row : diff.removed) {
+        text += EntryLine("removed", a.Row(row), row);
+        out.EndRow();
+    }
+    for (const std::size_t row : diff.added) {
+        text += EntryLine("added", b.Row(row), row);
+        out.EndRow();
+    }
     text += Counted(diff.header.size(), "header field", "header fields") + ", " +
             std::to_string(diff.ChangedPairs()) + " changed, " + std::to_string(diff.MovedPairs()) +
             " moved, " + std::to_string(diff.removed.size()) + " removed, " +
             std::to_string(diff.added.size()) + " added\n";
+    out.EndRow();
+}
+
+std::string DiffReportText(const TableDiff& diff, const PitTable& a, const PitTable& b) {
+    std::string text;
+    RowOutput out(text);
+    WriteDiffReportText(diff, a, b, out);
     return text;
 }
 
-std::string DiffReportJson(const TableDiff& diff, const PitTable& a, const PitTable& b) {
+void WriteDiffReportJson(const TableDiff& diff, const PitTable& a, const PitTable& b,
+                         RowOutput& out) {
     // Written entry by entry, as one compact object: no tree of the whole
     // report is built. A report of a million rows then never holds one, and
     // running out of memory while writing never ends in freeing a huge tree
     // (nlohmann-json allocates while it frees an array, and a failure there
     // ends the program).
-    std::string out = diff.Same() ? "{\"same\":true" : "{\"same\":false";
+    std::string& text = out.Text();
+    text += diff.Same() ? "{\"same\":true" : "{\"same\":false";
     bool first = true;
     const auto open = [&](const char* name) {
-        out += ",\"";
-        out += name;
-        out += "\":[";
+        text += ",\"";
+        text += name;
+        text += "\":[";
         first = true;
     };
     const auto add = [&](const json& entry) {
-        if (!first) out += ',';
+        if (!first) text += ',';
         first = false;
-        out += entry.dump();
+        text += entry.dump();
+        out.EndRow();
     };
     open("header");
     for (const FieldChange& change : diff.header) add(ChangeJson(change));
-    out += ']';
+    text += ']';
     open("changed");
     for (const RowPair& pair : diff.pairs) {
         if (!pair.Differs()) continue;
@@ -198,14 +221,21 @@ std::string DiffReportJson(const TableDiff& diff, const PitTable& a, const PitTa
              {"moved", pair.moved},
              {"fields", std::move(fields)}});
     }
-    out += ']';
+    text += ']';
     open("removed");
     for (const std::size_t row : diff.removed)
         add(PartitionJson(a.Row(row), row, PartitionJsonForm::Report));
-    out += ']';
+    text += ']';
     open("added");
     for (const std::size_t row : diff.added)
         add(PartitionJson(b.Row(row), row, PartitionJsonForm::Report));
-    out += "]}\n";
-    return out;
+    text += "]}\n";
+    out.EndRow();
+}
+
+std::string DiffReportJson(const TableDiff& diff, const PitTable& a, const PitTable& b) {
+    std::string text;
+    RowOutput out(text);
+    WriteDiffReportJson(diff, a, b, out);
+    return text;
 }

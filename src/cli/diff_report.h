@@ -6,6 +6,7 @@
 
 #include "core/pit_records.h"
 #include "layout/table_diff.h"
+#include "render/row_output.h"
 
 // One line per difference, then a summary line:
 //   header project_name "SM8150" -> "SM8250"
@@ -18,7 +19,9 @@
 //   added "NEW" (row 30): eMMC, offset 299042 (146.02 MB), blklen 4096 (2.00 MB)
 //   1 header field, 1 changed, 1 moved, 1 removed, 1 added
 // or "no differences" alone. Several fields of one pair are parted by "; ".
-// UTF-8; control characters in texts as \xNN.
+// UTF-8; control characters in texts as \xNN. Written line by line.
+void WriteDiffReportText(const TableDiff& diff, const PitTable& a, const PitTable& b,
+                         RowOutput& out);
 std::string DiffReportText(const TableDiff& diff, const PitTable& a, const PitTable& b);
 
 // One JSON object ending with a line feed:
@@ -30,5 +33,8 @@ std::string DiffReportText(const TableDiff& diff, const PitTable& a, const PitTa
 //    "removed": [{"row": 9, "name": "OTA", ...every field of the entry...}],
 //    "added": [...]}
 // "changed" lists every pair that differs (moved ones too). Code fields add
-// "a_name" and "b_name"; texts are their bytes taken as ISO-8859-1.
+// "a_name" and "b_name"; texts are their bytes taken as ISO-8859-1. Written
+// entry by entry.
+void WriteDiffReportJson(const TableDiff& diff, const PitTable& a, const PitTable& b,
+                         RowOutput& out);
 std::string DiffReportJson(const TableDiff& diff, const PitTable& a, const PitTable& b);

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
-#include <unordered_map>
+#include <functional>
 
 namespace {
 
@@ -43,6 +42,22 @@ void CompareText(std::vector<FieldChange>& changes, PitField field, std::string 
     if (a != b) changes.push_back(FieldChange{field, 0, 0, std::move(a), std::move(b)});
 }
 
+// The name's bytes up to its first zero byte.
+std::string_view NameView(const NameField& field) {
+    const auto end = std::find(field.begin(), field.end(), uint8_t{0});
+    return {reinterpret_cast<const char*>(field.data()), static_cast<std::size_t>(end - field.begin())};
+}
+
+// Names are compared in place; their bytes are copied only for a change.
+void CompareName(std::vector<FieldChange>& changes, PitField field, const NameField& a,
+                 const NameField& b) {
+    const std::string_view a_name = NameView(a);
+    const std::string_view b_name = NameView(b);
+    if (a_name != b_name) {
+        changes.push_back(FieldChange{field, 0, 0, std::string(a_name), std::string(b_name)});
+    }
+}
+
 std::vector<FieldChange> CompareHeaders(const PitHdr& a, const PitHdr& b) {
     std::vector<FieldChange> changes;
     CompareNumber(changes, PitField::Magic, a.magic, b.magic);
@@ -65,17 +80,60 @@ std::vector<FieldChange> CompareItems(const PitItem& a, const PitItem& b) {
     CompareNumber(changes, PitField::Blklen, a.blklen, b.blklen);
     CompareNumber(changes, PitField::Blksize, a.blksize, b.blksize);
     CompareNumber(changes, PitField::Filesize, a.filesize, b.filesize);
-    CompareText(changes, PitField::Partname, NameBytes(a.partname), NameBytes(b.partname));
-    CompareText(changes, PitField::Partfile, NameBytes(a.partfile), NameBytes(b.partfile));
-    CompareText(changes, PitField::Deltaname, NameBytes(a.deltaname), NameBytes(b.deltaname));
+    CompareName(changes, PitField::Partname, a.partname, b.partname);
+    CompareName(changes, PitField::Partfile, a.partfile, b.partfile);
+    CompareName(changes, PitField::Deltaname, a.deltaname, b.deltaname);
     return changes;
 }
 
-// The rows of A waiting for a partner, per key, in row order.
-struct Waiting {
-    std::unordered_map<std::string, std::deque<std::size_t>> by_name;
-    std::unordered_map<uint32_t, std::deque<std::size_t>> by_id;  // rows without a name
+// The pairing key of a row: its name, or its partition_id when it has none.
+// Rows are sorted by a hash of the key first, so that a sort of a million
+// rows compares 8-byte numbers and reaches into the rows only where two
+// hashes are equal.
+struct KeyedRow {
+    uint64_t hash;
+    uint32_t row_low;   // the row number, split so that the entry stays 16 bytes
+    uint32_t row_high;
+
+    std::size_t Row() const { return (std::size_t{row_high} << 32) | row_low; }
 };
+
+uint64_t KeyHash(const PitItem& item) {
+    const std::string_view name = NameView(item.partname);
+    if (name.empty()) {
+        // Unnamed rows hash their id into the odd numbers, named ones into the even.
+        return (uint64_t{item.partition_id} * 0x9E3779B97F4A7C15ull) | 1;
+    }
+    return std::hash<std::string_view>{}(name) & ~uint64_t{1};
+}
+
+// The order of keys with equal hashes: unnamed before named, then by id or name.
+int CompareKeys(const PitItem& x, const PitItem& y) {
+    const std::string_view x_name = NameView(x.partname);
+    const std::string_view y_name = NameView(y.partname);
+    if (x_name.empty() != y_name.empty()) return x_name.empty() ? -1 : 1;
+    if (x_name.empty()) {
+        return x.partition_id < y.partition_id ? -1 : (x.partition_id > y.partition_id ? 1 : 0);
+    }
+    return x_name.compare(y_name);
+}
+
+// The rows of `table` ordered by key, rows of one key in row order.
+std::vector<KeyedRow> RowsByKey(const PitTable& table) {
+    std::vector<KeyedRow> keyed(table.RowCount());
+    for (std::size_t row = 0; row < keyed.size(); ++row) {
+        keyed[row] = {KeyHash(table.Row(row)), static_cast<uint32_t>(row),
+                      static_cast<uint32_t>(uint64_t{row} >> 32)};
+    }
+    std::sort(keyed.begin(), keyed.end(), [&](const KeyedRow& x, const KeyedRow& y) {
+        if (x.hash != y.hash) return x.hash < y.hash;
+        if (const int order = CompareKeys(table.Row(x.Row()), table.Row(y.Row())); order != 0) {
+            return order < 0;
+        }
+        return x.Row() < y.Row();
+    });
+    return keyed;
+}
 
 // Marks the pairs (in A's order) outside one longest strictly ascending run
 // of B rows. Patience sorting: tails[k] is the pair ending the best run of
@@ -130,40 +188,44 @@ TableDiff CompareTables(const PitTable& a, const PitTable& b) {
     TableDiff diff;
     diff.header = CompareHeaders(a.Header(), b.Header());
 
-    Waiting waiting;
-    for (std::size_t row = 0; row < a.RowCount(); ++row) {
-        std::string name = NameBytes(a.Row(row).partname);
-        if (name.empty()) {
-            waiting.by_id[a.Row(row).partition_id].push_back(row);
+    // Both tables' rows by key: a walk through the two lists side by side
+    // pairs the k-th row of a key in A with its k-th row in B.
+    const std::vector<KeyedRow> a_keys = RowsByKey(a);
+    const std::vector<KeyedRow> b_keys = RowsByKey(b);
+    const auto order = [&](const KeyedRow& x, const KeyedRow& y) {
+        if (x.hash != y.hash) return x.hash < y.hash ? -1 : 1;
+        return CompareKeys(a.Row(x.Row()), b.Row(y.Row()));
+    };
+    // The partner in B of each row of A, or SIZE_MAX.
+    std::vector<std::size_t> partner(a.RowCount(), SIZE_MAX);
+    std::vector<bool> paired_b(b.RowCount(), false);
+    std::size_t pairs = 0;
+    for (std::size_t i = 0, j = 0; i < a_keys.size() && j < b_keys.size();) {
+        const int o = order(a_keys[i], b_keys[j]);
+        if (o < 0) {
+            ++i;
+        } else if (o > 0) {
+            ++j;
         } else {
-            waiting.by_name[std::move(name)].push_back(row);
+            partner[a_keys[i].Row()] = b_keys[j].Row();
+            paired_b[b_keys[j].Row()] = true;
+            ++pairs;
+            ++i;
+            ++j;
         }
     }
-    std::vector<bool> paired_a(a.RowCount(), false);
-    for (std::size_t row = 0; row < b.RowCount(); ++row) {
-        const std::string name = NameBytes(b.Row(row).partname);
-        std::deque<std::size_t>* queue = nullptr;
-        if (name.empty()) {
-            const auto found = waiting.by_id.find(b.Row(row).partition_id);
-            if (found != waiting.by_id.end()) queue = &found->second;
-        } else {
-            const auto found = waiting.by_name.find(name);
-            if (found != waiting.by_name.end()) queue = &found->second;
-        }
-        if (queue == nullptr || queue->empty()) {
-            diff.added.push_back(row);
+    diff.pairs.reserve(pairs);
+    for (std::size_t row = 0; row < a.RowCount(); ++row) {
+        if (partner[row] == SIZE_MAX) {
+            diff.removed.push_back(row);
             continue;
         }
-        const std::size_t a_row = queue->front();
-        queue->pop_front();
-        paired_a[a_row] = true;
-        diff.pairs.push_back(RowPair{a_row, row, false, CompareItems(a.Row(a_row), b.Row(row))});
+        diff.pairs.push_back(
+            RowPair{row, partner[row], false, CompareItems(a.Row(row), b.Row(partner[row]))});
     }
-    for (std::size_t row = 0; row < a.RowCount(); ++row) {
-        if (!paired_a[row]) diff.removed.push_back(row);
+    for (std::size_t row = 0; row < b.RowCount(); ++row) {
+        if (!paired_b[row]) diff.added.push_back(row);
     }
-    std::sort(diff.pairs.begin(), diff.pairs.end(),
-              [](const RowPair& x, const RowPair& y) { return x.a_row < y.a_row; });
     MarkMoved(diff.pairs);
     return diff;
 }
