@@ -52,6 +52,12 @@ const ScratchDir& Scratch() {
     return dir;
 }
 
+long BenchArg(long n) {
+    static const bool smoke = std::getenv("VARN_BENCH_SMOKE") != nullptr;
+    if (!smoke || n <= 1) return n;
+    return std::max(1L, n >= 1000 ? n / 1000 : n / 10);
+}
+
 std::string PitFileOf(const PitTable& table, const std::string& name) {
     const std::string path = Scratch().File(name);
     if (!FileExists(path)) {

@@ -14,6 +14,11 @@
 // the writers and the reader. The header's count is `count`.
 PitTable ScaledTable(std::size_t count);
 
+// A benchmark's size argument: `n` itself, or a tiny size when the
+// environment sets VARN_BENCH_SMOKE (a quick run that every benchmark still
+// runs, whose figures mean nothing).
+long BenchArg(long n);
+
 // A folder under the system's temporary folder, removed with its content when
 // the benchmark program ends.
 class ScratchDir {

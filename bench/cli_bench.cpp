@@ -37,7 +37,7 @@ void VarnPitHeader(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(VarnPitHeader)->Arg(100)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(VarnPitHeader)->Arg(BenchArg(100))->Arg(BenchArg(1'000'000))->Unit(benchmark::kMicrosecond);
 
 // A file of 1,000,000 entries costs what a file of 100 does.
 static const bool kLimits = AddLimit(ScaleLimit{"VarnPitHeader", 100, 1'000'000, 1.5});

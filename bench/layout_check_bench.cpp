@@ -64,8 +64,8 @@ void LayoutCheckBroken(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(LayoutCheck)->Arg(100)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(LayoutCheckBroken)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(LayoutCheck)->Arg(BenchArg(100))->Arg(BenchArg(10'000))->Arg(BenchArg(1'000'000))->Unit(benchmark::kMillisecond);
+BENCHMARK(LayoutCheckBroken)->Arg(BenchArg(1'000'000))->Unit(benchmark::kMillisecond);
 
 // "Well under a second" for a million rows; no worse than n log n from ten
 // thousand rows to a million (100 times the rows: 150 times the time); the PIT

@@ -89,10 +89,10 @@ void MapCellEdit(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(MapScene)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(MapPaint)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(MapScene)->Arg(BenchArg(10'000))->Arg(BenchArg(100'000))->Unit(benchmark::kMillisecond);
+BENCHMARK(MapPaint)->Arg(BenchArg(10'000))->Arg(BenchArg(100'000))->Unit(benchmark::kMillisecond);
 BENCHMARK(MapCellEdit)
-    ->Arg(100'000)
+    ->Arg(BenchArg(100'000))
     ->UseManualTime()
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);

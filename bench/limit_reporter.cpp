@@ -96,7 +96,10 @@ LimitReporter::LimitReporter() : ConsoleReporter(OO_Tabular) {}
 void LimitReporter::ReportRuns(const std::vector<Run>& reports) {
     ConsoleReporter::ReportRuns(reports);
     for (const Run& run : reports) {
-        if (run.error_occurred) continue;
+        if (run.error_occurred) {
+            m_failed.push_back(run.benchmark_name() + ": " + run.error_message);
+            continue;
+        }
         Times& times = m_times[ShortName(run)];
         if (run.run_type == Run::RT_Iteration) {
             times.cpu_ns.push_back(ToNs(run.GetAdjustedCPUTime(), run.time_unit));
@@ -213,5 +216,10 @@ int RunBenchmarksWithLimits(int argc, char** argv) {
     LimitReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    // A benchmark that could not run fails the program, so that a quick run
+    // of every benchmark tells when one stopped working.
+    for (const std::string& failure : reporter.Failures()) {
+        std::fprintf(stderr, "did not run: %s\n", failure.c_str());
+    }
+    return reporter.Failures().empty() ? 0 : 1;
 }

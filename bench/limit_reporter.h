@@ -48,6 +48,8 @@ public:
     LimitReporter();
     void ReportRuns(const std::vector<Run>& reports) override;
     void Finalize() override;
+    // The benchmarks that reported an error, with it.
+    const std::vector<std::string>& Failures() const { return m_failed; }
 
 private:
     struct Times {
@@ -59,6 +61,7 @@ private:
     bool Median(const std::string& name, double& cpu_ns, double& real_ns) const;
 
     std::map<std::string, Times> m_times;  // by full benchmark name
+    std::vector<std::string> m_failed;
 };
 
 // Runs the benchmarks of this executable with the limit table. Default flags

@@ -204,7 +204,7 @@ void DirectLibxlsxwriter(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-    b->Arg(100)->Arg(10'000)->Unit(benchmark::kMillisecond);
+    b->Arg(BenchArg(100))->Arg(BenchArg(10'000))->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/pit_file.h"
+#include "bench_tables.h"
 #include "limit_reporter.h"
 #include "package/checksum_line.h"
 #include "pit_fixtures.h"
@@ -264,16 +265,16 @@ void VarnPitImagesExpanding(benchmark::State& state) {
 }  // namespace
 
 // Side by side: each pair runs on the same file, one after the other.
-BENCHMARK(Md5sum)->Arg(100)->Arg(2048)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(Md5sum)->Arg(BenchArg(100))->Arg(BenchArg(2048))->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(VarnPitImages)
-    ->Arg(100)
-    ->Arg(2048)
+    ->Arg(BenchArg(100))
+    ->Arg(BenchArg(2048))
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();
-BENCHMARK(Md5sumMixed)->Arg(2048)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(Md5sumMixed)->Arg(BenchArg(2048))->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(VarnPitImagesMixed)
-    ->Arg(2048)
+    ->Arg(BenchArg(2048))
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();

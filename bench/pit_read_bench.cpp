@@ -62,7 +62,7 @@ void PlainRead(benchmark::State& state) {
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
-    b->Arg(100)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+    b->Arg(BenchArg(100))->Arg(BenchArg(10'000))->Arg(BenchArg(1'000'000))->Unit(benchmark::kMicrosecond);
 }
 
 }  // namespace

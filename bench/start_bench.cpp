@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_tables.h"
 #include "limit_reporter.h"
 
 extern char** environ;
@@ -59,8 +60,8 @@ void HelloLineStart(benchmark::State& state) { Start(state, HELLO_LINE_PATH, {})
 
 // The time shown is the child's CPU time (user and system): the machine's
 // load changes the wall clock of a start far more than its work.
-BENCHMARK(VarnPitVersionStart)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(HelloLineStart)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(VarnPitVersionStart)->Arg(BenchArg(0))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(HelloLineStart)->Arg(BenchArg(0))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 static const bool kLimits =
     AddLimit(RatioLimit{"VarnPitVersionStart", "HelloLineStart", 1.5, true});

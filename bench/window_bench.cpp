@@ -277,17 +277,17 @@ void EditModeLeave(benchmark::State& state) { EditMode(state, false); }
 }  // namespace
 
 BENCHMARK(WindowStart)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(ListLoad)->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Iterations(4)->Unit(
+BENCHMARK(ListLoad)->Arg(BenchArg(100'000))->Arg(BenchArg(1'000'000))->UseManualTime()->Iterations(4)->Unit(
     benchmark::kMillisecond);
-BENCHMARK(HexToggle)->Arg(100'000)->Arg(1'000'000)->UseManualTime()->Iterations(10)->Unit(
+BENCHMARK(HexToggle)->Arg(BenchArg(100'000))->Arg(BenchArg(1'000'000))->UseManualTime()->Iterations(10)->Unit(
     benchmark::kMillisecond);
 BENCHMARK(EditModeEnter)
-    ->Arg(10'000)
+    ->Arg(BenchArg(10'000))
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(EditModeLeave)
-    ->Arg(10'000)
+    ->Arg(BenchArg(10'000))
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
@@ -303,9 +303,12 @@ int main(int argc, char** argv) {
     // scratch folder, so that a run leaves nothing in the home folder.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc > 1 && std::string(argv[1]) == kStartChildFlag) {
+        // The viewer gets its own command line, without the flag: it refuses
+        // options it does not know.
         g_start_child = true;
+        argv[1] = argv[0];
         Cvarn_pit_viewerApp app;
-        return app.Run(argc, argv);
+        return app.Run(argc - 1, argv + 1);
     }
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
         if (qEnvironmentVariableIsEmpty(name)) qputenv(name, Scratch().File(name).c_str());
