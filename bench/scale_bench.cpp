@@ -1,6 +1,7 @@
 // varn_pit at scale, run as a program on files of a million entries: the
-// streamed renderings (xml, json, text, list) beside a program that only
-// copies the same bytes out; diff beside reading both tables; layout of
+// streamed renderings (xml, json, text, list) beside a program that reads the
+// same table and copies the same bytes, made before, out; diff beside reading
+// both tables; layout of
 // 100,000 partitions that all overlap beside a clean table of the same size;
 // layout of a million identical ranges. Times are the child's CPU time; each
 // run also reports the child's peak memory against the table's own bytes.
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -32,19 +34,23 @@ struct ChildRun {
     double output_mb = 0;   // what it wrote to its standard output
 };
 
+// Runs `program` under GNU time, which reports the program's own peak
+// resident size: a child started straight from this process would count this
+// process's memory in its peak, since Linux keeps the peak across exec.
 ChildRun RunChild(const std::string& program, const std::vector<std::string>& args,
                   const std::string& output) {
+    const std::string peak_file = Scratch().File("peak_kb");
+    std::vector<std::string> words = {"/usr/bin/time", "-f", "%M", "-o", peak_file, program};
+    words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t child = 0;
-    const int spawned =
-        posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ChildRun run;
     if (spawned != 0) return run;
@@ -53,9 +59,18 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
     if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status)) return run;
     // diff ends with 3 when the tables differ.
     run.ok = WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 3;
+    // The CPU time of time and of the program it waited for (time's own is
+    // a fraction of a millisecond).
     const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
     run.cpu_s = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    run.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    // The figure ends the file; a line about the exit status may come first.
+    if (FILE* peak = std::fopen(peak_file.c_str(), "r")) {
+        char line[256];
+        long kb = 0;
+        while (std::fgets(line, sizeof line, peak) != nullptr) std::sscanf(line, "%ld", &kb);
+        run.peak_mb = double(kb) / 1024.0;
+        std::fclose(peak);
+    }
     struct stat written {};
     if (stat(output.c_str(), &written) == 0) run.output_mb = double(written.st_size) / 1e6;
     return run;
@@ -97,7 +112,15 @@ void RunTimed(benchmark::State& state, const std::string& program,
     state.SetBytesProcessed(static_cast<int64_t>(last.output_mb * 1e6) * state.iterations());
 }
 
-// varn_pit COMMAND on the million-entry file, and the copy of its output.
+// This program started again to read a table and copy bytes made before to
+// its output (ReadBothTables, CopyXml and the like).
+std::string g_self;
+constexpr const char* kReadTablesFlag = "--read-tables";
+constexpr const char* kReadAndCopyFlag = "--read-and-copy";
+
+// varn_pit COMMAND on the million-entry file; and the least that the job
+// needs: the same table read, and the same bytes, made before, copied out in
+// chunks of 64 KiB.
 void Render(benchmark::State& state, const char* command) {
     const std::string output = Scratch().File(std::string("out_") + command);
     RunTimed(state, VARN_PIT_PATH, {command, BigFile(Entries(state))}, output, Entries(state));
@@ -110,7 +133,8 @@ void CopyOf(benchmark::State& state, const char* command) {
     if (!ready[suffix]) {
         ready[suffix] = RunChild(VARN_PIT_PATH, {command, BigFile(Entries(state))}, made).ok;
     }
-    RunTimed(state, STREAM_COPY_PATH, {made}, Scratch().File("copy_" + suffix), Entries(state));
+    RunTimed(state, g_self, {kReadAndCopyFlag, BigFile(Entries(state)), made},
+             Scratch().File("copy_" + suffix), Entries(state));
 }
 
 void VarnPitXml(benchmark::State& state) { Render(state, "xml"); }
@@ -153,9 +177,7 @@ void VarnPitDiff(benchmark::State& state) {
              2 * n);
 }
 
-// This program started again to read both files into tables, and nothing else.
-std::string g_self;
-constexpr const char* kReadTablesFlag = "--read-tables";
+// Reading both files into tables, and nothing else.
 
 void ReadBothTables(benchmark::State& state) {
     const std::size_t n = Entries(state);
@@ -231,6 +253,22 @@ int main(int argc, char** argv) {
         std::vector<PitTable> tables(static_cast<std::size_t>(argc - 2));
         for (int i = 2; i < argc; ++i) {
             if (!ReadPitTable(argv[i], tables[static_cast<std::size_t>(i - 2)])) return 1;
+        }
+        return 0;
+    }
+    // The child of CopyXml and the like: reads the table, copies the bytes.
+    if (argc == 4 && std::strcmp(argv[1], kReadAndCopyFlag) == 0) {
+        PitTable table;
+        if (!ReadPitTable(argv[2], table)) return 1;
+        const int in = open(argv[3], O_RDONLY);
+        if (in < 0) return 1;
+        static char chunk[1 << 16];
+        for (ssize_t n; (n = read(in, chunk, sizeof chunk)) > 0;) {
+            for (ssize_t done = 0; done < n;) {
+                const ssize_t w = write(STDOUT_FILENO, chunk + done, std::size_t(n - done));
+                if (w <= 0) return 1;
+                done += w;
+            }
         }
         return 0;
     }

@@ -200,7 +200,12 @@ TableDiff CompareTables(const PitTable& a, const PitTable& b) {
     std::vector<std::size_t> partner(a.RowCount(), SIZE_MAX);
     std::vector<bool> paired_b(b.RowCount(), false);
     std::size_t pairs = 0;
+    // The rows come in hash order, all over the tables: the rows a few steps
+    // ahead are fetched early, so that comparing keys rarely waits for memory.
+    constexpr std::size_t kAhead = 16;
     for (std::size_t i = 0, j = 0; i < a_keys.size() && j < b_keys.size();) {
+        if (i + kAhead < a_keys.size()) __builtin_prefetch(&a.Row(a_keys[i + kAhead].Row()));
+        if (j + kAhead < b_keys.size()) __builtin_prefetch(&b.Row(b_keys[j + kAhead].Row()));
         const int o = order(a_keys[i], b_keys[j]);
         if (o < 0) {
             ++i;
