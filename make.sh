@@ -14,7 +14,7 @@ PACKAGES=(
   nlohmann-json3-dev qt6-svg-dev librsvg2-bin
   scdoc lintian desktop-file-utils appstream shared-mime-info dpkg-dev file
   libarchive-dev liblz4-dev nettle-dev android-sdk-libsparse-utils lz4
-  libzip-dev
+  libzip-dev time
 )
 BUILD_DIR=${BUILD_DIR:-build}
 
