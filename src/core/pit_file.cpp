@@ -142,6 +142,10 @@ FileResult ReadPitTable(const std::string& path, PitTable& table) {
 
 FileResult ReadPitTable(InputFile& input, PitTable& table) { return ReadIntoTable(input, table); }
 
+FileResult ReadPitTable(InputFile& input, PitTable& table, const TableReadControl& control) {
+    return ReadIntoTable(input, table, control);
+}
+
 FileResult ReadPitTable(const std::string& path, PitTable& table, const TableReadControl& control) {
     InputFile file;
     if (FileResult opened = InputFile::Open(path, file); !opened) return opened;

@@ -51,6 +51,7 @@ FileResult CountPitRecords(const std::string& path, std::size_t& records);
 // The same from an input already open (a file or standard input): the
 // records are read as they come, and reading stops at `count`.
 FileResult ReadPitTable(InputFile& input, PitTable& table);
+FileResult ReadPitTable(InputFile& input, PitTable& table, const TableReadControl& control);
 
 // Reads the 28-byte header of the input and nothing more.
 FileResult ReadPitHeader(InputFile& input, PitHdr& header);

@@ -42,18 +42,14 @@ FileResult ReadMember(PackageReader& reader, const TableReader& read) {
     return result;
 }
 
-// Walks the package's members: reads the one wanted with `read` and
-// gathers the names of its .pit members. `wanted` is a member path, or none
-// for the first .pit member; with a path, the walk stops once it is read.
-struct PackageWalk {
-    std::vector<std::string> pit_members;
-    bool found = false;
-    FileResult read_result = FileResult::Success();
-    std::string found_member;
-};
+}  // namespace
 
-PackageTableResult WalkPackage(const std::string& path, const std::optional<std::string>& wanted,
-                               const TableReader& read, PackageWalk& walk) {
+bool IsPitName(const std::string& name) { return EndsWithNoCase(name, ".pit"); }
+
+PackageTableResult WalkPackageTable(const std::string& path,
+                                    const std::optional<std::string>& wanted,
+                                    const TableReader& read, const WalkProgress& progress,
+                                    PackageTableWalk& walk) {
     std::unique_ptr<PackageReader> reader;
     const PackageOpenResult opened = PackageReader::Open(path, false, reader);
     if (opened.status == PackageOpenResult::Status::NotPackage) {
@@ -61,6 +57,9 @@ PackageTableResult WalkPackage(const std::string& path, const std::optional<std:
     }
     if (!opened) return Failure(opened.reason);
     while (true) {
+        if (progress && !progress(reader->BytesRead(), reader->ArchiveSize())) {
+            return Failure(kWalkCancelled);
+        }
         std::string member;
         std::optional<uint64_t> size;
         const PackageReader::Step step = reader->Next(member, size);
@@ -79,15 +78,11 @@ PackageTableResult WalkPackage(const std::string& path, const std::optional<std:
     return {Status::Ok, {}, {}};
 }
 
-}  // namespace
-
-bool IsPitName(const std::string& name) { return EndsWithNoCase(name, ".pit"); }
-
 PackageTableResult ReadPackageTable(const std::string& path,
                                     const std::optional<std::string>& member,
                                     const TableReader& read) {
-    PackageWalk walk;
-    PackageTableResult walked = WalkPackage(path, member, read, walk);
+    PackageTableWalk walk;
+    PackageTableResult walked = WalkPackageTable(path, member, read, {}, walk);
     if (!walked) return walked;
     if (member && !walk.found) {
         return Failure("the package holds no member '" + *member + "'" +
@@ -170,9 +165,9 @@ PackageTableResult ReadSourcesTable(const std::vector<std::string>& sources,
             }
             continue;
         }
-        PackageWalk walk;
-        const PackageTableResult walked =
-            WalkPackage(source, std::nullopt, places.empty() ? read : TableReader(), walk);
+        PackageTableWalk walk;
+        const PackageTableResult walked = WalkPackageTable(
+            source, std::nullopt, places.empty() ? read : TableReader(), {}, walk);
         if (walked.status == Status::NotPackage) {
             return Failure(source + ": not a folder or a package that can be read");
         }

@@ -3,6 +3,7 @@
 // stream straight from the archive.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,6 +32,32 @@ bool IsPitName(const std::string& name);
 PackageTableResult ReadPackageTable(const std::string& path,
                                     const std::optional<std::string>& member,
                                     const TableReader& read);
+
+// What one walk through a package found: its .pit members in archive order,
+// and the table member read on the way (the first .pit member, or the one
+// asked for) with the reader's result.
+struct PackageTableWalk {
+    std::vector<std::string> pit_members;
+    bool found = false;         // the member to read was met, and read
+    std::string found_member;   // its path
+    FileResult read_result = FileResult::Success();
+};
+
+// Told the bytes of the file read so far and the archive's size; false
+// stops the walk, which then fails with kWalkCancelled as its reason.
+using WalkProgress = std::function<bool(uint64_t done, uint64_t total)>;
+inline constexpr const char* kWalkCancelled = "cancelled";
+
+// Walks the package at `path` once: lists its .pit members and reads with
+// `read` the member named `member`, else the first .pit member (the walk goes
+// on to the end, so that every .pit member is listed; with `member`, it stops
+// once that member is read). A file that is no package gives NotPackage; a
+// damaged one Failed with the reason. For a window that lets the user choose
+// among several .pit members without reading the package twice.
+PackageTableResult WalkPackageTable(const std::string& path,
+                                    const std::optional<std::string>& member,
+                                    const TableReader& read, const WalkProgress& progress,
+                                    PackageTableWalk& walk);
 
 // Reads the table of a PIT file or of a package at `path` with `read`. A
 // file that starts with the PIT magic is a PIT file; another is tried as a

@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 
 #include "settings/ini_file.h"
@@ -11,6 +14,12 @@
 namespace {
 
 const QStringList kPitFilters{QStringLiteral("PIT Files (*.pit)"), QStringLiteral("All Files (*)")};
+// Load opens a PIT file or the firmware package that holds one.
+const QStringList kOpenFilters{
+    QStringLiteral("PIT Files and Packages (*.pit *.tar *.md5 *.gz *.tgz *.zip)"),
+    QStringLiteral("PIT Files (*.pit)"), QStringLiteral("All Files (*)")};
+const QStringList kPackageFilters{QStringLiteral("Packages (*.tar *.md5 *.gz *.tgz *.zip)"),
+                                  QStringLiteral("All Files (*)")};
 const QStringList kWorkbookFilters{QStringLiteral("Excel Workbook (*.xlsx)"),
                                    QStringLiteral("All Files (*)")};
 
@@ -51,7 +60,7 @@ public:
         return Remember(kPitFolderKey, Ask(parent,
                                            {QFileDialog::AcceptOpen,
                                             QFileDialog::ExistingFile,
-                                            kPitFilters,
+                                            kOpenFilters,
                                             QStringLiteral("pit"),
                                             PitFolder(current),
                                             {}},
@@ -74,6 +83,55 @@ public:
                                                  SavedFolder(kWorkbookFolderKey),
                                                  {}},
                                                 ShownFolder()));
+    }
+
+    QString ChoosePackageMember(QWidget* parent, const QString& package,
+                                const QStringList& members) override {
+        QInputDialog dialog(parent);
+        dialog.setWindowTitle(QStringLiteral("Choose the table"));
+        dialog.setLabelText(
+            QStringLiteral("%1 holds %2 PIT tables. Open:")
+                .arg(QFileInfo(package).fileName())
+                .arg(members.size()));
+        dialog.setComboBoxItems(members);
+        dialog.setComboBoxEditable(false);
+        dialog.setOption(QInputDialog::UseListViewForComboBoxItems, true);
+        if (dialog.exec() != QDialog::Accepted) return {};
+        return dialog.textValue();
+    }
+
+    QStringList ChooseImageSources(QWidget* parent, const QString& current) override {
+        // A file dialog chooses files or a folder, never both: the kind comes first.
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Check images"),
+                        QStringLiteral("Where are the partition images?"), QMessageBox::Cancel,
+                        parent);
+        QPushButton* folder =
+            box.addButton(QStringLiteral("In a &folder..."), QMessageBox::AcceptRole);
+        QPushButton* packages =
+            box.addButton(QStringLiteral("In &packages..."), QMessageBox::AcceptRole);
+        box.setDefaultButton(packages);
+        box.exec();
+        const QString start = !current.isEmpty() ? PitFolder(current) : SavedFolder(kImagesFolderKey);
+        if (box.clickedButton() == folder) {
+            QFileDialog dialog(parent);
+            dialog.setFileMode(QFileDialog::Directory);
+            dialog.setOption(QFileDialog::ShowDirsOnly, true);
+            dialog.setDirectory(!start.isEmpty() ? start : QDir::currentPath());
+            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+            const QString chosen = dialog.selectedFiles().front();
+            RememberFolder(kImagesFolderKey, chosen + QStringLiteral("/."));
+            return {chosen};
+        }
+        if (box.clickedButton() != packages) return {};
+        QFileDialog dialog(parent);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setNameFilters(kPackageFilters);
+        dialog.setDirectory(!start.isEmpty() ? start : QDir::currentPath());
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+        const QStringList chosen = dialog.selectedFiles();
+        RememberFolder(kImagesFolderKey, chosen.front());
+        return chosen;
     }
 
     void FollowFile(const QString& path) override { m_shown = path; }
@@ -109,11 +167,16 @@ private:
     // A settings file that cannot be written is left as it was.
     QString Remember(const char* key, const QString& chosen) const {
         if (chosen.isEmpty()) return chosen;
+        RememberFolder(key, chosen);
+        return chosen;
+    }
+
+    // Keeps the folder of `chosen` under `key`.
+    void RememberFolder(const char* key, const QString& chosen) const {
         const std::string folder =
             QFile::encodeName(QFileInfo(chosen).absolutePath()).toStdString();
         IniFile::Update(m_settings_path,
                         [&](IniFile& ini) { ini.SetValue(kFileDialogSection, key, folder); });
-        return chosen;
     }
 
     std::string m_settings_path;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,13 @@ public:
     virtual QString OpenPitFile(QWidget* parent, const QString& current) = 0;  // an existing file
     virtual QString SavePitFile(QWidget* parent, const QString& current) = 0;  // new or existing
     virtual QString SaveWorkbookFile(QWidget* parent) = 0;  // the memory map workbook
+    // One of a package's .pit members (`members`, as the archive stores
+    // their paths); empty when the user cancelled.
+    virtual QString ChoosePackageMember(QWidget* parent, const QString& package,
+                                        const QStringList& members) = 0;
+    // The sources of partition images: one folder or several packages,
+    // starting beside `current`; empty when the user cancelled.
+    virtual QStringList ChooseImageSources(QWidget* parent, const QString& current) = 0;
     // The window now shows `path` (loaded or saved): a dialog that has no
     // folder of its own to start in starts beside it.
     virtual void FollowFile(const QString& path) { Q_UNUSED(path); }
@@ -27,6 +35,7 @@ public:
 inline constexpr const char* kFileDialogSection = "FILE_DIALOGS";
 inline constexpr const char* kPitFolderKey = "PIT_FOLDER";
 inline constexpr const char* kWorkbookFolderKey = "WORKBOOK_FOLDER";
+inline constexpr const char* kImagesFolderKey = "IMAGES_FOLDER";
 
 // The chooser that shows Qt's file dialogs and keeps their folders in the
 // settings file at `settings_path`.

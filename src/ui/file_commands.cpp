@@ -11,7 +11,9 @@
 #include <QPushButton>
 #include <QUrl>
 #include <cerrno>
+#include <memory>
 #include <new>
+#include <optional>
 
 #include "clipboard_commands.h"
 #include "core/paths.h"
@@ -20,6 +22,8 @@
 #include "load_progress.h"
 #include "memory_map_command.h"
 #include "message_box.h"
+#include "package/package_reader.h"
+#include "package_load.h"
 #include "pit_document.h"
 
 namespace {
@@ -41,6 +45,15 @@ bool StartsWithPitSignature(const QString& path) {
     uint32_t signature = 0;
     for (int i = 3; i >= 0; --i) signature = signature << 8 | static_cast<uint8_t>(head[i]);
     return signature == PIT_MAGIC;
+}
+
+// True when libarchive reads `path` as a package (tar, zip, ...): its first
+// header is read, nothing more.
+bool IsPackage(const QString& path) {
+    if (!QFileInfo(path).isFile()) return false;
+    std::unique_ptr<PackageReader> reader;
+    return PackageReader::Open(PathBytes(path), false, reader).status ==
+           PackageOpenResult::Status::Ok;
 }
 
 QPushButton* MakeButton(QWidget* window, const char* caption, const char* name) {
@@ -135,7 +148,7 @@ void FileCommands::SetEditing(bool editing) {
 bool FileCommands::MaybeSaveChanges() {
     if (!m_document.IsModified()) return true;
     const std::string& path = m_document.Path();
-    const QString name = path.empty() ? QStringLiteral("the table") : PathText(path);
+    const QString name = path.empty() ? QStringLiteral("the table") : PathText(m_document.Place());
     switch (AskSaveChanges(m_window, name)) {
         case QMessageBox::Save:
             return SaveToChosenFile();
@@ -150,10 +163,19 @@ void FileCommands::LoadAndReport(const std::string& path) {
     // A failed read leaves the table, the header line, the title and the
     // unsaved state as they were.
     FileResult loaded;
+    const MemberChoice choose =
+        [this, &path](const std::vector<std::string>& members) -> std::optional<std::string> {
+        QStringList texts;
+        for (const std::string& member : members) texts << QString::fromStdString(member);
+        const QString chosen = m_chooser.ChoosePackageMember(m_window, PathText(path), texts);
+        if (chosen.isEmpty()) return std::nullopt;
+        return chosen.toStdString();
+    };
     try {
         PitTable table;
-        loaded = ReadTableForWindow(m_window, path, table);
-        if (loaded) m_document.Adopt(path, std::move(table));
+        std::string member;
+        loaded = ReadTableOrPackage(m_window, path, choose, table, member);
+        if (loaded) m_document.Adopt(path, std::move(table), member);
     } catch (const std::bad_alloc&) {
         loaded = FileResult::FromErrno(ENOMEM);
     }
@@ -176,9 +198,16 @@ void FileCommands::OnSave() { SaveToChosenFile(); }
 bool FileCommands::SaveToChosenFile() {
     for (const std::function<bool()>& check : m_saveChecks)
         if (!check()) return false;
-    const QString chosen = m_chooser.SavePitFile(m_window, PathText(m_document.Path()));
+    const QString chosen = m_chooser.SavePitFile(m_window, PathText(m_document.SaveProposal()));
     if (chosen.isEmpty()) return false;
     const std::string path = PathBytes(chosen);
+    // A table read from a package is saved as a PIT file, never over the package.
+    if (!m_document.Member().empty() && path == m_document.Path()) {
+        ShowMessage(m_window, QStringLiteral("Save fail: %1\nthis is the package the table came "
+                                             "from; save the table as a PIT file of its own")
+                                  .arg(chosen));
+        return false;
+    }
     WriteMode mode = WriteMode::Create;
     if (FileExists(path)) {
         if (ShowMessage(m_window, QStringLiteral("over write?? !!!"),
@@ -268,8 +297,9 @@ QString FileCommands::DroppedPitFile(const QMimeData* data) const {
     const QString path = url.toLocalFile();
     if (QFileInfo(path).suffix().compare(QLatin1String("pit"), Qt::CaseInsensitive) == 0)
         return path;
-    // A file of another name is taken when it starts with the PIT signature.
-    return StartsWithPitSignature(path) ? path : QString();
+    // A file of another name is taken when it starts with the PIT signature,
+    // or when it is a firmware package (Load opens the table inside).
+    return StartsWithPitSignature(path) || IsPackage(path) ? path : QString();
 }
 
 void FileCommands::OpenDroppedFile(const QString& path) {

@@ -1,6 +1,7 @@
 // The file commands of the main window: Load (button, Ctrl+O, a dropped
-// file, a recent-list entry), Save (button, Ctrl+S), MemoryMap, and the
-// recent list. They follow the document: every load and save, whoever made
+// file, a recent-list entry; a PIT file or the firmware package that holds
+// one), Save (button, Ctrl+S; a table from a package is saved as a PIT file
+// beside it), MemoryMap, and the recent list. They follow the document: every load and save, whoever made
 // it, puts its file at the top of the recent list and is where the next file
 // dialog starts (the working folder never changes).
 //
@@ -59,8 +60,9 @@ public:
     void OpenRecentFile(const std::string& path);
     // Writes the memory map workbook of the table to a file the user chooses.
     void OnMemoryMap();
-    // Loads `path` and tells the user why when it fails (the file named on
-    // the command line, a recent entry, a dropped file).
+    // Loads `path` (a PIT file, or a package: its .pit member, chosen by
+    // the user when it holds several) and tells the user why when it fails
+    // (the file named on the command line, a recent entry, a dropped file).
     void LoadAndReport(const std::string& path);
     // With unsaved changes, asks "Save changes to ...?" and saves on Save.
     // True when the caller may go on (nothing unsaved, saved, or discarded).
@@ -71,8 +73,9 @@ public:
     void AddSaveCheck(std::function<bool()> check);
 
     // The PIT file that `data` drops on the window, when it drops exactly
-    // one local file whose name ends in ".pit" or whose first four bytes are
-    // the PIT signature, and Load is available; else empty.
+    // one local file whose name ends in ".pit", whose first four bytes are
+    // the PIT signature or that is a package libarchive reads, and Load is
+    // available; else empty.
     QString DroppedPitFile(const QMimeData* data) const;
     // Loads a dropped file as Load does (asking about unsaved changes), once
     // the drop has ended.

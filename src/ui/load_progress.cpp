@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProgressDialog>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <new>
@@ -12,24 +13,17 @@
 #include "core/pit_file.h"
 #include "pit_document.h"
 
-FileResult ReadTableForWindow(QWidget* parent, const std::string& path, PitTable& table) {
-    TableReadControl control;
-    control.max_records = kMaxWindowRows;
-    std::size_t total = 0;
-    // A failure to count, a small file and one too large to show (refused at
-    // once) need no thread.
-    if (!CountPitRecords(path, total) || total < kRecordsReadInPlace || total > kMaxWindowRows)
-        return ReadPitTable(path, table, control);
-
-    std::atomic<std::size_t> done{0};
+FileResult RunWithProgress(QWidget* parent, const QString& label,
+                           const std::function<FileResult(const ProgressReport&)>& work) {
+    std::atomic<uint64_t> done{0};
+    std::atomic<uint64_t> total{0};
     std::atomic<bool> cancelled{false};
-    control.progress = [&](std::size_t read) {
-        done.store(read, std::memory_order_relaxed);
+    const ProgressReport report = [&](uint64_t now, uint64_t of) {
+        done.store(now, std::memory_order_relaxed);
+        total.store(of, std::memory_order_relaxed);
         return !cancelled.load(std::memory_order_relaxed);
     };
-    QProgressDialog dialog(
-        QStringLiteral("Loading %1").arg(QFile::decodeName(QByteArray::fromStdString(path))),
-        QStringLiteral("Cancel"), 0, 1000, parent);
+    QProgressDialog dialog(label, QStringLiteral("Cancel"), 0, 1000, parent);
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setMinimumDuration(400);
     dialog.setAutoReset(false);
@@ -40,7 +34,7 @@ FileResult ReadTableForWindow(QWidget* parent, const std::string& path, PitTable
     FileResult result;
     std::thread worker([&] {
         try {
-            result = ReadPitTable(path, table, control);
+            result = work(report);
         } catch (const std::bad_alloc&) {
             result = FileResult::FromErrno(ENOMEM);
         }
@@ -48,10 +42,30 @@ FileResult ReadTableForWindow(QWidget* parent, const std::string& path, PitTable
     });
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        dialog.setValue(static_cast<int>(done.load(std::memory_order_relaxed) * 1000 / total));
+        const uint64_t of = total.load(std::memory_order_relaxed);
+        const uint64_t now = std::min(done.load(std::memory_order_relaxed), of);
+        dialog.setValue(of == 0 ? 0 : static_cast<int>(static_cast<double>(now) * 1000 / of));
     });
     timer.start(50);
     loop.exec();
     worker.join();
     return result;
+}
+
+FileResult ReadTableForWindow(QWidget* parent, const std::string& path, PitTable& table) {
+    TableReadControl control;
+    control.max_records = kMaxWindowRows;
+    std::size_t total = 0;
+    // A failure to count, a small file and one too large to show (refused at
+    // once) need no thread.
+    if (!CountPitRecords(path, total) || total < kRecordsReadInPlace || total > kMaxWindowRows)
+        return ReadPitTable(path, table, control);
+
+    return RunWithProgress(
+        parent,
+        QStringLiteral("Loading %1").arg(QFile::decodeName(QByteArray::fromStdString(path))),
+        [&](const ProgressReport& report) {
+            control.progress = [&](std::size_t read) { return report(read, total); };
+            return ReadPitTable(path, table, control);
+        });
 }

@@ -192,8 +192,10 @@ void Cvarn_pit_viewerDlg::UpdateHeaderLine() {
 
 void Cvarn_pit_viewerDlg::UpdateTitle() {
     QString title = QString::fromLatin1(kWindowTitle);
-    if (const std::string& path = m_document->Path(); !path.empty())
-        title += QStringLiteral(" - ") + QFile::decodeName(QByteArray::fromStdString(path));
+    if (!m_document->Path().empty()) {
+        title += QStringLiteral(" - ") +
+                 QFile::decodeName(QByteArray::fromStdString(m_document->Place()));
+    }
     if (m_document->IsModified()) title += QLatin1Char('*');
     setWindowTitle(title);
 }

@@ -28,6 +28,18 @@ void PitDocument::NoteChange() {
         emit TableChanged();
 }
 
+std::string PitDocument::Place() const {
+    return m_member.empty() ? m_path : m_path + ":" + m_member;
+}
+
+std::string PitDocument::SaveProposal() const {
+    if (m_member.empty()) return m_path;
+    const std::size_t slash = m_path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : m_path.substr(0, slash + 1);
+    const std::size_t member_slash = m_member.rfind('/');
+    return folder + (member_slash == std::string::npos ? m_member : m_member.substr(member_slash + 1));
+}
+
 FileResult PitDocument::Load(const std::string& path) {
     PitTable table;
     TableReadControl control;
@@ -37,8 +49,9 @@ FileResult PitDocument::Load(const std::string& path) {
     return FileResult::Success();
 }
 
-void PitDocument::Adopt(const std::string& path, PitTable table) {
+void PitDocument::Adopt(const std::string& path, PitTable table, const std::string& member) {
     m_path = path;
+    m_member = member;
     m_undo.clear();
     {
         ChangeGroup group(*this);  // TableChanged() after Loaded()
@@ -58,6 +71,7 @@ FileResult PitDocument::Save(const std::string& path, WriteMode mode) {
     // What counts as saved is what was written, not what the path holds now:
     // another program may already have replaced the file.
     m_path = path;
+    m_member.clear();
     if (header != m_table.Header()) {
         m_table.SetHeader(header);  // the count the file now states
         NoteChange();
@@ -70,6 +84,7 @@ FileResult PitDocument::Save(const std::string& path, WriteMode mode) {
 
 void PitDocument::Reset(PitTable table) {
     m_path.clear();
+    m_member.clear();
     m_undo.clear();
     ReplaceTable(std::move(table));
     emit StateChanged();

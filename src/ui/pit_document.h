@@ -34,7 +34,18 @@ public:
 
     const PitTable& Table() const { return m_table; }
     // The file the table was last loaded from or saved to; empty before the first.
+    // For a table read from a package, the package.
     const std::string& Path() const { return m_path; }
+    // The package member the table was read from, as the archive stores its
+    // path; empty for a table read from (or saved to) a PIT file.
+    const std::string& Member() const { return m_member; }
+    // "PATH", or "PACKAGE:MEMBER" for a table read from a package: the title
+    // and the status line name the table so.
+    std::string Place() const;
+    // The file Save proposes: the file shown, or for a table read from a
+    // package the member's name beside the package (a save never writes
+    // into a package).
+    std::string SaveProposal() const;
     // True while the table differs from what was last loaded or saved.
     bool IsModified() const { return !m_undo.isClean(); }
     // Every change made to the table, one step per command.
@@ -45,8 +56,9 @@ public:
     // document exactly as it was and says nothing. A file of more than
     // kMaxWindowRows records is refused before it is read.
     FileResult Load(const std::string& path);
-    // The same with a table already read from `path` (on another thread).
-    void Adopt(const std::string& path, PitTable table);
+    // The same with a table already read from `path` (on another thread),
+    // or from its package member `member`.
+    void Adopt(const std::string& path, PitTable table, const std::string& member = {});
     // Writes the table to `path` with `count` set to the rows written; from
     // then on the table, as written, counts as saved there (the history
     // stays, so the steps before the save can still be undone), and says
@@ -90,7 +102,7 @@ signals:
     void TableChanged();
     // The path or the unsaved state changed (the window's title follows).
     void StateChanged();
-    // A load from `path` replaced the table; TableChanged() follows, so
+    // A load from `path` (a PIT file or a package) replaced the table; TableChanged() follows, so
     // whatever belongs to the old table can be dropped before anything
     // recomputes for the new one.
     void Loaded(const std::string& path);
@@ -103,6 +115,7 @@ private:
 
     PitTable m_table;
     std::string m_path;
+    std::string m_member;
     QUndoStack m_undo;
     int m_groupDepth = 0;
     bool m_changePending = false;

@@ -43,7 +43,8 @@ StatusLinePart::StatusLinePart(PitDocument& document, QWidget* window)
 void StatusLinePart::ShowDocument() {
     const std::string& path = m_document.Path();
     const QString file = path.empty() ? QStringLiteral("No file loaded")
-                                      : QFile::decodeName(QByteArray::fromStdString(path));
+                                      : QFile::decodeName(QByteArray::fromStdString(
+                                            m_document.Place()));
     m_file->setText(m_document.IsModified() ? file + QStringLiteral(" (changed)") : file);
     m_file->setToolTip(file);
     const std::size_t rows = m_document.Table().RowCount();

@@ -26,11 +26,24 @@ class ScriptedChooser : public FileChooser {
 public:
     struct Answers {
         std::deque<QString> open, save, workbook;
+        std::deque<QString> member;        // a package's .pit member
+        std::deque<QStringList> sources;   // the sources of "Check images..."
+        QStringList members_offered;       // what the last member choice offered
     };
     explicit ScriptedChooser(std::shared_ptr<Answers> answers) : m_answers(std::move(answers)) {}
     QString OpenPitFile(QWidget*, const QString&) override { return Next(m_answers->open); }
     QString SavePitFile(QWidget*, const QString&) override { return Next(m_answers->save); }
     QString SaveWorkbookFile(QWidget*) override { return Next(m_answers->workbook); }
+    QString ChoosePackageMember(QWidget*, const QString&, const QStringList& members) override {
+        m_answers->members_offered = members;
+        return Next(m_answers->member);
+    }
+    QStringList ChooseImageSources(QWidget*, const QString&) override {
+        if (m_answers->sources.empty()) return {};
+        QStringList answer = m_answers->sources.front();
+        m_answers->sources.pop_front();
+        return answer;
+    }
 
 private:
     static QString Next(std::deque<QString>& queue) {
