@@ -148,6 +148,58 @@ void DrawGap(QPainter& p, const MapItem& item, const QPalette& palette) {
         palette.color(QPalette::PlaceholderText));
 }
 
+// `a` mixed with `b`, `share` of `b`.
+QColor Mixed(const QColor& a, const QColor& b, double share) {
+    return QColor::fromRgbF(static_cast<float>(a.redF() * (1 - share) + b.redF() * share),
+                            static_cast<float>(a.greenF() * (1 - share) + b.greenF() * share),
+                            static_cast<float>(a.blueF() * (1 - share) + b.blueF() * share));
+}
+
+const MapImageFill* ImageOf(const MapPaintState& state, const MapItem& item) {
+    if (state.images.empty() || item.kind != MapItemKind::Partition) return nullptr;
+    const auto found = state.images.find(item.row);
+    return found == state.images.end() ? nullptr : &found->second;
+}
+
+bool TooLarge(const MapImageFill& image) { return image.flashed > image.capacity; }
+
+// The share of the block its image takes, from the left; a block whose image
+// does not fit is all in the error colour.
+void DrawImageFill(QPainter& p, const QRectF& rect, const MapImageFill& image,
+                   const QPalette& palette, bool selected) {
+    if (TooLarge(image)) {
+        p.fillRect(rect, ImageErrorColour());
+        return;
+    }
+    if (image.capacity == 0 || image.flashed == 0) return;
+    const double share = static_cast<double>(image.flashed) / static_cast<double>(image.capacity);
+    const QRectF filled(rect.left(), rect.top(), std::max(1.0, std::round(rect.width() * share)),
+                        rect.height());
+    const QColor colour = selected ? palette.color(QPalette::Highlight).darker(135)
+                                   : Mixed(palette.color(QPalette::Base),
+                                           palette.color(QPalette::Highlight), 0.35);
+    p.fillRect(filled, colour);
+}
+
+// Past the end of a block whose image does not fit: a band as long as the
+// bytes too many take at the strip's scale (at least a few pixels), up to
+// the end of the strip, over whatever follows.
+void DrawOverrun(QPainter& p, const MapItem& item, const MapImageFill& image,
+                 const MapStrip& strip) {
+    const QRectF rect = Snapped(item.rect);
+    const double blocks = static_cast<double>(image.flashed - image.capacity) / 512.0;
+    const double bar_end = strip.bar.x + strip.bar.width;
+    const double width = std::min(std::max(6.0, blocks * strip.pixels_per_block),
+                                  std::max(0.0, bar_end - rect.right()));
+    if (width <= 0) return;
+    const double height = std::max(4.0, std::round(rect.height() / 3));
+    const QRectF band(rect.right(), rect.bottom() - height, std::round(width), height);
+    p.fillRect(band, ImageErrorColour());
+    p.setPen(QPen(ImageErrorColour().darker(160), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(Inner(band, 1));
+}
+
 void DrawPartition(QPainter& p, const MapItem& item, const PitTable& table, const QPalette& palette,
                    const MapPaintState& state, bool odd) {
     const QRectF rect = Snapped(item.rect);
@@ -155,6 +207,8 @@ void DrawPartition(QPainter& p, const MapItem& item, const PitTable& table, cons
     const QPalette::ColorRole fill =
         selected ? QPalette::Highlight : (odd ? QPalette::AlternateBase : QPalette::Base);
     p.fillRect(rect, palette.brush(fill));
+    const MapImageFill* image = ImageOf(state, item);
+    if (image != nullptr) DrawImageFill(p, rect, *image, palette, selected);
     p.setPen(QPen(palette.color(QPalette::Dark), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(Inner(rect, 1));
@@ -163,9 +217,11 @@ void DrawPartition(QPainter& p, const MapItem& item, const PitTable& table, cons
             QPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Highlight), 2));
         p.drawRect(Inner(rect, 2).adjusted(1, 1, -1, -1));
     }
+    const bool error = image != nullptr && TooLarge(*image);
     DrawLabel(
         p, rect, [&] { return PartitionLabel(table, item.row); },
-        palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        error ? QColor(Qt::white)
+              : palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
 }
 
 // Hatched across every lane, with a heavy outline: shared blocks cannot be
@@ -224,6 +280,8 @@ bool Redundant(const MapItem& item, const MapPaintState& state, Columns& columns
         if (Contains(state.selected, item)) return false;
         if (state.hover && Contains({*state.hover}, item)) return false;
         if (state.focus && Contains({*state.focus}, item)) return false;
+        if (const MapImageFill* image = ImageOf(state, item); image && TooLarge(*image))
+            return false;
     }
     return columns.Painted(rect);
 }
@@ -283,6 +341,14 @@ void DrawStrip(QPainter& p, const MapStrip& strip, const MapMetrics& m, const Pi
         }
     }
 
+    // Overruns last: they reach over the partitions after theirs.
+    if (!state.images.empty()) {
+        for (const MapItem& item : strip.items) {
+            const MapImageFill* image = ImageOf(state, item);
+            if (image != nullptr && TooLarge(*image)) DrawOverrun(p, item, *image, strip);
+        }
+    }
+
     p.setPen(text);
     double y = strip.bar.y + strip.bar.height;
     for (const std::u16string& note : strip.notes) {
@@ -338,6 +404,8 @@ QString ShownText(std::u16string_view text) {
     }
     return shown;
 }
+
+QColor ImageErrorColour() { return QColor(0xc6, 0x28, 0x28); }
 
 MapMetrics MapMetricsFor(const QFont& font, double width) {
     const QFontMetricsF metrics(font);

@@ -8,9 +8,11 @@
 #include <QPalette>
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 
 #include "layout/layout_scene.h"
 
@@ -19,10 +21,20 @@ class QPainter;
 // Pixels around a block that its keyboard focus frame reaches.
 inline constexpr int kFocusReach = 2;
 
+// A partition's image measured by an image check: its block is filled to
+// the share the image takes once written.
+struct MapImageFill {
+    uint64_t flashed = 0;   // bytes the image takes once written
+    uint64_t capacity = 0;  // bytes the partition holds
+};
+
 struct MapPaintState {
     std::set<std::size_t> selected;    // rows drawn in the highlight colour
     std::optional<std::size_t> hover;  // the row under the pointer
     std::optional<std::size_t> focus;  // the row whose block has the keyboard focus
+    // By row: the images of an image check. A block whose image is larger
+    // than it is drawn in the error colour, the overrun past its end.
+    std::unordered_map<std::size_t, MapImageFill> images;
 };
 
 // A text as the map draws it and the SVG file holds it: control characters
@@ -30,6 +42,9 @@ struct MapPaintState {
 // surrogate pair, U+FFFE, U+FFFF) as "\uHHHH". Names may hold any byte, a
 // label shows what is there, and XML 1.0 cannot carry any of these.
 QString ShownText(std::u16string_view text);
+
+// The colour of a partition whose image does not fit.
+QColor ImageErrorColour();
 
 // Scene sizes that fit `font`: one line of text for captions and notes, lanes
 // tall enough for a label, `width` the whole scene.

@@ -95,18 +95,24 @@ std::string PartFileName(const PitItem& item) {
     return std::string(item.partfile.begin(), end);
 }
 
+std::optional<RowImage> MatchImage(std::span<const PitItem> rows, std::size_t row,
+                                   const ImageCatalog& catalog) {
+    RowImage image{row, PartFileName(rows[row]), nullptr, RowCapacity(rows[row])};
+    if (image.partfile.empty()) return std::nullopt;
+    const ImageEntry* plain = catalog.Find(image.partfile);
+    const ImageEntry* packed = catalog.Find(image.partfile + std::string(kLz4Suffix));
+    // The one met first: entries are kept in the order met.
+    image.entry = plain == nullptr    ? packed
+                  : packed == nullptr ? plain
+                                      : (plain < packed ? plain : packed);
+    return image;
+}
+
 std::vector<RowImage> MatchImages(std::span<const PitItem> rows, const ImageCatalog& catalog) {
     std::vector<RowImage> images;
     for (std::size_t row = 0; row < rows.size(); ++row) {
-        RowImage image{row, PartFileName(rows[row]), nullptr, RowCapacity(rows[row])};
-        if (image.partfile.empty()) continue;
-        const ImageEntry* plain = catalog.Find(image.partfile);
-        const ImageEntry* packed = catalog.Find(image.partfile + std::string(kLz4Suffix));
-        // The one met first: entries are kept in the order met.
-        image.entry = plain == nullptr    ? packed
-                      : packed == nullptr ? plain
-                                          : (plain < packed ? plain : packed);
-        images.push_back(std::move(image));
+        if (std::optional<RowImage> image = MatchImage(rows, row, catalog))
+            images.push_back(std::move(*image));
     }
     return images;
 }

@@ -34,6 +34,13 @@ struct RowImage {
 // partfile or partfile + ".lz4".
 std::vector<RowImage> MatchImages(std::span<const PitItem> rows, const ImageCatalog& catalog);
 
+// The same for one row; none when its partfile is empty.
+std::optional<RowImage> MatchImage(std::span<const PitItem> rows, std::size_t row,
+                                   const ImageCatalog& catalog);
+
+// The blocks of 512 bytes that hold `bytes`: a partition's length that fits them.
+inline uint64_t BlocksToHold(uint64_t bytes) { return bytes / 512 + (bytes % 512 != 0 ? 1 : 0); }
+
 // The image findings, in report order (see FindingBefore).
 std::vector<Finding> CheckImages(std::span<const PitItem> rows, const ImageCatalog& catalog);
 

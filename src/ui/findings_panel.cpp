@@ -1,7 +1,10 @@
 #include "findings_panel.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -50,16 +53,72 @@ FindingsListDialog::FindingsListDialog(QWidget* parent) : QDialog(parent) {
     // A double click and Enter both choose the finding.
     connect(m_list, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem* item) { Choose(item); });
+    connect(m_list, &QTreeWidget::currentItemChanged, this, [this] { UpdateButtons(); });
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& position) { OpenMenu(position); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list);
+    m_buttonRow = new QHBoxLayout;
+    m_buttonRow->addStretch(1);
+    layout->addLayout(m_buttonRow);
     resize(900, 320);
+}
+
+void FindingsListDialog::AddCommand(const FindingCommand& command) {
+    m_commands.push_back(command);
+    auto* button = new QPushButton(command.text, this);
+    button->setAutoDefault(false);
+    button->setObjectName(QStringLiteral("findingCommand%1").arg(m_buttons.size()));
+    const std::size_t index = m_commands.size() - 1;
+    connect(button, &QPushButton::clicked, this, [this, index] {
+        const Finding* finding = Current();
+        // The command may change the table, which refills this list: the
+        // finding is copied first.
+        if (finding != nullptr && finding->code == m_commands[index].code) {
+            const Finding chosen = *finding;
+            m_commands[index].run(chosen);
+        }
+    });
+    m_buttons.push_back(button);
+    m_buttonRow->addWidget(button);
+    UpdateButtons();
+}
+
+const Finding* FindingsListDialog::Current() const {
+    const QTreeWidgetItem* item = m_list->currentItem();
+    if (item == nullptr || !m_findings) return nullptr;
+    const auto index = item->data(kSeverityColumn, kFindingIndexRole).value<std::size_t>();
+    return index < m_findings->All().size() ? &m_findings->All()[index] : nullptr;
+}
+
+void FindingsListDialog::UpdateButtons() {
+    const Finding* finding = Current();
+    for (std::size_t i = 0; i < m_buttons.size(); ++i)
+        m_buttons[i]->setEnabled(finding != nullptr && finding->code == m_commands[i].code);
+}
+
+void FindingsListDialog::OpenMenu(const QPoint& position) {
+    QTreeWidgetItem* item = m_list->itemAt(position);
+    if (item == nullptr) return;
+    m_list->setCurrentItem(item);
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("findingMenu"));
+    for (QPushButton* button : m_buttons) {
+        if (!button->isEnabled()) continue;
+        menu.addAction(button->text(), button, &QPushButton::click);
+    }
+    if (!menu.isEmpty()) menu.exec(m_list->viewport()->mapToGlobal(position));
 }
 
 void FindingsListDialog::SetFindings(std::shared_ptr<const RowFindings> findings) {
     m_findings = std::move(findings);
     m_list->clear();
-    if (!m_findings) return;
+    if (!m_findings) {
+        UpdateButtons();
+        return;
+    }
     QList<QTreeWidgetItem*> items;
     const auto& all = m_findings->All();
     for (std::size_t i = 0; i < all.size(); ++i) {
@@ -77,6 +136,7 @@ void FindingsListDialog::SetFindings(std::shared_ptr<const RowFindings> findings
     }
     m_list->addTopLevelItems(items);
     for (int column = 0; column < kMessageColumn; ++column) m_list->resizeColumnToContents(column);
+    UpdateButtons();
 }
 
 void FindingsListDialog::Choose(QTreeWidgetItem* item) {
@@ -121,10 +181,16 @@ void FindingsPanel::SetFindings(std::shared_ptr<const RowFindings> findings) {
     if (m_dialog) m_dialog->SetFindings(m_findings);
 }
 
+void FindingsPanel::AddFindingCommand(const FindingCommand& command) {
+    m_commands.push_back(command);
+    if (m_dialog) m_dialog->AddCommand(command);
+}
+
 void FindingsPanel::ShowList() {
     if (!m_dialog) {
         m_dialog = new FindingsListDialog(window());
         connect(m_dialog, &FindingsListDialog::RowsChosen, this, &FindingsPanel::RowsChosen);
+        for (const FindingCommand& command : m_commands) m_dialog->AddCommand(command);
         m_dialog->SetFindings(m_findings);
     }
     m_dialog->show();

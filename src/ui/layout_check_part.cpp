@@ -2,11 +2,14 @@
 
 #include <QAction>
 #include <QMessageBox>
+#include <algorithm>
+#include <iterator>
 
 #include "findings_panel.h"
 #include "layout/layout_check.h"
 #include "layout/row_findings.h"
 #include "message_box.h"
+#include "package/image_check.h"
 #include "pit_document.h"
 
 namespace {
@@ -18,6 +21,19 @@ constexpr std::size_t kMaxNamedErrors = 5;
 // header: there is nothing to check yet.
 bool NothingToCheck(const PitTable& table) {
     return table.RowCount() == 0 && table.Header() == PitHdr{};
+}
+
+// The layout findings, and the image findings when images were measured, in
+// report order.
+std::vector<Finding> CheckTable(const PitTable& table, const ImageCatalog* images) {
+    std::vector<Finding> findings = CheckLayout(table.Header(), table.Rows());
+    if (images != nullptr) {
+        std::vector<Finding> of_images = CheckImages(table.Rows(), *images);
+        findings.insert(findings.end(), std::make_move_iterator(of_images.begin()),
+                        std::make_move_iterator(of_images.end()));
+        std::stable_sort(findings.begin(), findings.end(), FindingBefore);
+    }
+    return findings;
 }
 
 }  // namespace
@@ -38,12 +54,22 @@ void LayoutCheckPart::Recheck() {
     if (NothingToCheck(table)) {
         m_findings.reset();
     } else {
-        m_findings = std::make_shared<const RowFindings>(CheckLayout(table.Header(), table.Rows()),
+        m_findings = std::make_shared<const RowFindings>(CheckTable(table, m_images.get()),
                                                          table.RowCount());
     }
     m_panel->SetFindings(m_findings);
     UpdatePanelEnabled();
     emit FindingsChanged(m_findings);
+}
+
+void LayoutCheckPart::SetImages(std::shared_ptr<const ImageCatalog> images) {
+    m_images = std::move(images);
+    Recheck();
+}
+
+void LayoutCheckPart::AddFindingCommand(FindingCode code, const QString& text,
+                                        std::function<void(const Finding&)> run) {
+    m_panel->AddFindingCommand({code, text, std::move(run)});
 }
 
 void LayoutCheckPart::SetEditing(bool editing) {
@@ -63,7 +89,7 @@ bool LayoutCheckPart::ConfirmSaveWithErrors() {
     std::shared_ptr<const RowFindings> findings = m_findings;
     if (!findings) {
         const PitTable& table = m_document.Table();
-        findings = std::make_shared<const RowFindings>(CheckLayout(table.Header(), table.Rows()),
+        findings = std::make_shared<const RowFindings>(CheckTable(table, m_images.get()),
                                                        table.RowCount());
     }
     if (findings->Totals().errors == 0) return true;

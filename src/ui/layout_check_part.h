@@ -1,17 +1,24 @@
 // The layout check in the main window: the table checked again after every
 // change, its findings kept here and shown in the totals line under the list
 // (findings_panel.h), and asked about before a table with errors is saved.
+// With an image check (SetImages), the image findings join the layout ones,
+// compared again with the rows at every check from what was measured once.
 // Every check ends in FindingsChanged(), which the list's marks and the
 // layout map follow.
 #pragma once
 
+#include <QString>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
+
+#include "layout/findings.h"
 
 #include "window_part.h"
 
 class FindingsPanel;
+class ImageCatalog;
 class PitDocument;
 class QAction;
 class QWidget;
@@ -31,6 +38,13 @@ public:
 
     // Checks the table again; runs after every change of the table.
     void Recheck();
+    // The images measured by an image check (null: none), compared with the
+    // rows from now on; checks again.
+    void SetImages(std::shared_ptr<const ImageCatalog> images);
+    // A command the list of findings offers for a finding of `code` (a
+    // button under the list and its context menu): `run` gets the finding.
+    void AddFindingCommand(FindingCode code, const QString& text,
+                           std::function<void(const Finding&)> run);
     // With error findings (also of the empty table before any load), asks
     // "The table has errors: ... Save anyway?";
     // true when the save may go on.
@@ -52,6 +66,7 @@ private:
     QWidget* m_window;
     bool m_editing = false;
     std::shared_ptr<const RowFindings> m_findings;
+    std::shared_ptr<const ImageCatalog> m_images;
     FindingsPanel* m_panel = nullptr;
     QAction* m_showAction = nullptr;
 };

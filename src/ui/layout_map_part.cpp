@@ -6,6 +6,7 @@
 #include <set>
 
 #include "layout_map_widget.h"
+#include "map_images.h"
 #include "partition_list_part.h"
 #include "partition_model.h"
 #include "partition_view.h"
@@ -45,7 +46,22 @@ LayoutMapPart::LayoutMapPart(PitDocument& document, PartitionListPart& list,
 
 void LayoutMapPart::SetFindings(std::shared_ptr<const RowFindings> findings) {
     m_map->SetTable(m_document.Table(), std::move(findings));
+    ShowImages();
     ShowSelection();
+}
+
+void LayoutMapPart::SetImages(std::shared_ptr<const ImageCatalog> images) {
+    m_images = std::move(images);
+    ShowImages();
+}
+
+void LayoutMapPart::ShowImages() {
+    if (!m_images) {
+        m_map->SetImages({}, {});
+        return;
+    }
+    MapImages images = BuildMapImages(m_document.Table(), *m_images);
+    m_map->SetImages(std::move(images.fills), std::move(images.texts));
 }
 
 void LayoutMapPart::SetVisible(bool visible) {

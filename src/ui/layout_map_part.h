@@ -1,6 +1,7 @@
 // The layout map in the main window: above the list, drawn from the table
 // with the layout check's findings (it follows every check), showing the
-// list's selection; a click on a partition selects its row. The "Map" box
+// list's selection; a click on a partition selects its row. With an image
+// check, each block is filled to its image's flashed size. The "Map" box
 // hides it, and the choice is kept in the settings file.
 //
 // In edit mode the map stays, greyed and without clicks: it shows the table
@@ -16,6 +17,7 @@ class LayoutMapWidget;
 class PartitionListPart;
 class PitDocument;
 class QAction;
+class ImageCatalog;
 class QCheckBox;
 class QWidget;
 class RowFindings;
@@ -35,6 +37,9 @@ public:
 
     // Shows the table as it is now, with the findings of its check.
     void SetFindings(std::shared_ptr<const RowFindings> findings);
+    // The images of an image check (null: none), shown on the blocks from
+    // now on, against the table as it is at each check.
+    void SetImages(std::shared_ptr<const ImageCatalog> images);
     // Shows or hides the map ("Map" box) and keeps the choice in the settings file.
     void SetVisible(bool visible);
 
@@ -42,6 +47,7 @@ public:
 
 private:
     void ShowSelection();
+    void ShowImages();
 
     PitDocument& m_document;
     PartitionListPart& m_list;
@@ -50,4 +56,5 @@ private:
     LayoutMapWidget* m_map = nullptr;
     QCheckBox* m_mapBox = nullptr;
     QAction* m_mapAction = nullptr;
+    std::shared_ptr<const ImageCatalog> m_images;
 };

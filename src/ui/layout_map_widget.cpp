@@ -74,6 +74,13 @@ void LayoutMapWidget::SetSelectedRows(std::set<std::size_t> rows) {
     m_canvas->update();
 }
 
+void LayoutMapWidget::SetImages(std::unordered_map<std::size_t, MapImageFill> fills,
+                                std::unordered_map<std::size_t, QString> texts) {
+    m_state.images = std::move(fills);
+    m_imageTexts = std::move(texts);
+    m_canvas->update();
+}
+
 void LayoutMapWidget::showEvent(QShowEvent* event) {
     QScrollArea::showEvent(event);
     if (m_stale) Rebuild();
@@ -223,6 +230,9 @@ bool LayoutMapWidget::ShowToolTip(const QPoint& at, const QPoint& global) {
         for (const MapItem* item : ItemsAt(m_scene, at.x(), at.y())) {
             if (!text.isEmpty()) text += QStringLiteral("\n\n");
             text += Text(DescribeItem(*item, *m_table));
+            if (item->kind != MapItemKind::Partition) continue;
+            if (const auto image = m_imageTexts.find(item->row); image != m_imageTexts.end())
+                text += QLatin1Char('\n') + image->second;
         }
     }
     if (text.isEmpty()) {

@@ -17,7 +17,9 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <QString>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "draw/layout_painter.h"
@@ -41,6 +43,10 @@ public:
     // painted or pointed at.
     void SetTable(const PitTable& table, std::shared_ptr<const RowFindings> findings);
     void SetSelectedRows(std::set<std::size_t> rows);
+    // The images of an image check, by row: each block is filled to its
+    // image's flashed size, and `texts` join the blocks' tooltips.
+    void SetImages(std::unordered_map<std::size_t, MapImageFill> fills,
+                   std::unordered_map<std::size_t, QString> texts);
 
     // The scene as drawn (rebuilt when the table or the width changes, and
     // only while the widget is shown: after SetTable, once the event loop has
@@ -86,6 +92,7 @@ private:
     QWidget* m_canvas = nullptr;
     const PitTable* m_table = nullptr;
     std::shared_ptr<const RowFindings> m_findings;
+    std::unordered_map<std::size_t, QString> m_imageTexts;  // by row
     LayoutScene m_scene;
     MapPaintState m_state;
     bool m_stale = true;  // the table or the width changed since the last rebuild

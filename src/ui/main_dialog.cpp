@@ -84,6 +84,7 @@ void Cvarn_pit_viewerDlg::BuildParts(const std::string& settings_path) {
     parts.rows = new RowCommands(document, *parts.list, this);
     parts.status = new StatusLinePart(document, this);
     parts.signature = new SignatureWarningPart(document, this);
+    parts.images = new ImageCheckPart(document, *parts.list, *m_chooser, this);
     m_menus = new WindowMenus(parts, this);
 }
 
@@ -130,6 +131,9 @@ void Cvarn_pit_viewerDlg::LayOut() {
     layout->addWidget(m_splitter, 1);
     layout->addLayout(bottom);
     layout->addWidget(parts.status->Bar());
+    // The image check's sources and its reading's progress, before the totals.
+    parts.status->Bar()->insertPermanentWidget(0, parts.images->Progress());
+    parts.status->Bar()->insertPermanentWidget(0, parts.images->SourcesLabel());
 
     // Tab order follows the screen: the layout map, the list (or the XML
     // editor in its place), the recent list, the bottom row from left to
@@ -147,7 +151,8 @@ void Cvarn_pit_viewerDlg::LayOut() {
                               parts.files->MemoryMapButton(),
                               parts.comparison->CompareButton(),
                               parts.layoutCheck->Panel(),
-                              parts.comparison->Panel()};
+                              parts.comparison->Panel(),
+                              parts.images->CancelButton()};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
@@ -178,6 +183,19 @@ void Cvarn_pit_viewerDlg::Connect() {
 
     parts.files->AddSaveCheck([this] { return m_parts->layoutCheck->ConfirmSaveWithErrors(); });
     parts.rows->AddMenuAction(parts.comparison->CompareAction());
+
+    // What an image check measured is compared with the table at every check,
+    // and fills the map's blocks; "Grow to fit" acts on a row whose image is
+    // too large, from its context menu or from the list of findings.
+    connect(parts.images, &ImageCheckPart::ImagesChanged, parts.layoutCheck,
+            &LayoutCheckPart::SetImages);
+    connect(parts.images, &ImageCheckPart::ImagesChanged, parts.layoutMap,
+            &LayoutMapPart::SetImages);
+    parts.rows->AddMenuAction(parts.images->GrowAction());
+    parts.layoutCheck->AddFindingCommand(
+        FindingCode::ImageTooLarge, QStringLiteral("&Grow to fit"), [this](const Finding& finding) {
+            if (!finding.rows.empty()) m_parts->images->GrowToFitAndReport(finding.rows.front());
+        });
 }
 
 const PitTable& Cvarn_pit_viewerDlg::Table() const { return m_document->Table(); }

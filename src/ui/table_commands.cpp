@@ -120,8 +120,10 @@ void MoveRowsCommand::undo() {
 
 // ---- ResizeCommand ----
 
-ResizeCommand::ResizeCommand(PitDocument& document, ResizePlan plan)
-    : QUndoCommand(plan.shifted.empty() ? QObject::tr("Resize") : QObject::tr("Resize and shift")),
+ResizeCommand::ResizeCommand(PitDocument& document, ResizePlan plan, const QString& text)
+    : QUndoCommand(!text.isEmpty()           ? text
+                   : plan.shifted.empty() ? QObject::tr("Resize")
+                                          : QObject::tr("Resize and shift")),
       m_document(document),
       m_plan(std::move(plan)),
       m_first(m_plan.row),

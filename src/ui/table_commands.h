@@ -78,7 +78,9 @@ private:
 // moved along when the plan says so.
 class ResizeCommand : public QUndoCommand {
 public:
-    ResizeCommand(PitDocument& document, ResizePlan plan);
+    // `text` names the step in the undo history ("Resize", "Resize and
+    // shift" when empty).
+    ResizeCommand(PitDocument& document, ResizePlan plan, const QString& text = {});
     void redo() override;
     void undo() override;
 

@@ -68,6 +68,7 @@ WindowMenus::WindowMenus(const WindowParts& parts, QWidget* window)
     edit->addSeparator();
     edit->addActions(rows.mid(3, 2));
     edit->addAction(rows.at(5));
+    edit->addAction(parts.images->GrowAction());
     edit->addSeparator();
     edit->addActions(parts.list->CopyActions());
 
@@ -79,6 +80,9 @@ WindowMenus::WindowMenus(const WindowParts& parts, QWidget* window)
 
     tools->addAction(parts.layoutCheck->ShowFindingsAction());
     tools->addAction(parts.comparison->CompareAction());
+    tools->addSeparator();
+    tools->addAction(parts.images->CheckAction());
+    tools->addAction(parts.images->ClearAction());
 
     help->addAction(m_shortcutsAction);
     help->addAction(m_aboutAction);

@@ -6,6 +6,7 @@
 
 #include "comparison_part.h"
 #include "file_commands.h"
+#include "image_check_part.h"
 #include "layout_check_part.h"
 #include "layout_map_part.h"
 #include "partition_list_part.h"
@@ -24,9 +25,11 @@ struct WindowParts {
     RowCommands* rows = nullptr;
     StatusLinePart* status = nullptr;
     SignatureWarningPart* signature = nullptr;
+    ImageCheckPart* images = nullptr;
 
     // Every part, in the order they were built.
     std::vector<WindowPart*> All() const {
-        return {list, xmlEdit, layoutCheck, layoutMap, comparison, files, rows, status, signature};
+        return {list,  xmlEdit, layoutCheck, layoutMap, comparison,
+                files, rows,    status,      signature, images};
     }
 };
