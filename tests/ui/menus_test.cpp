@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -117,6 +118,7 @@ void MenusTest::everyEntryRunsItsCommand_data() {
     row("viewMenu", "editModeAction", "");
     row("toolsMenu", "showFindingsAction", "");
     row("toolsMenu", "compareAction", "");
+    row("toolsMenu", "checkImagesAction", "");
     row("helpMenu", "shortcutsAction", "");
     row("helpMenu", "aboutAction", "F1");
 }
@@ -199,6 +201,11 @@ void MenusTest::everyEntryRunsItsCommand() {
         w.answers->open.push_back(w.File("other.pit"));
         action->trigger();
         QVERIFY(w.Parts().comparison->Comparison() != nullptr);
+    } else if (e == QLatin1String("checkImagesAction")) {
+        QDir().mkpath(w.File("images"));
+        w.answers->sources.push_back({w.File("images")});
+        action->trigger();
+        QTRY_VERIFY(w.Parts().images->Catalog() != nullptr);
     } else if (e == QLatin1String("shortcutsAction")) {
         QTRY_COMPARE(closer.Seen(), QStringLiteral("ShortcutsDialog"));
     } else if (e == QLatin1String("aboutAction")) {
