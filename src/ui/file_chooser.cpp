@@ -113,7 +113,7 @@ public:
         box.exec();
         const QString start = !current.isEmpty() ? PitFolder(current) : SavedFolder(kImagesFolderKey);
         if (box.clickedButton() == folder) {
-            QFileDialog dialog(parent);
+            QFileDialog dialog(parent, QStringLiteral("Check images: the folder of the images"));
             dialog.setFileMode(QFileDialog::Directory);
             dialog.setOption(QFileDialog::ShowDirsOnly, true);
             dialog.setDirectory(!start.isEmpty() ? start : QDir::currentPath());
@@ -123,7 +123,7 @@ public:
             return {chosen};
         }
         if (box.clickedButton() != packages) return {};
-        QFileDialog dialog(parent);
+        QFileDialog dialog(parent, QStringLiteral("Check images: the packages"));
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFiles);
         dialog.setNameFilters(kPackageFilters);

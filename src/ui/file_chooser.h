@@ -19,12 +19,22 @@ public:
     virtual QString SavePitFile(QWidget* parent, const QString& current) = 0;  // new or existing
     virtual QString SaveWorkbookFile(QWidget* parent) = 0;  // the memory map workbook
     // One of a package's .pit members (`members`, as the archive stores
-    // their paths); empty when the user cancelled.
+    // their paths); empty when the user cancelled. A chooser that asks
+    // nothing answers Cancel.
     virtual QString ChoosePackageMember(QWidget* parent, const QString& package,
-                                        const QStringList& members) = 0;
+                                        const QStringList& members) {
+        Q_UNUSED(parent);
+        Q_UNUSED(package);
+        Q_UNUSED(members);
+        return {};
+    }
     // The sources of partition images: one folder or several packages,
     // starting beside `current`; empty when the user cancelled.
-    virtual QStringList ChooseImageSources(QWidget* parent, const QString& current) = 0;
+    virtual QStringList ChooseImageSources(QWidget* parent, const QString& current) {
+        Q_UNUSED(parent);
+        Q_UNUSED(current);
+        return {};
+    }
     // The window now shows `path` (loaded or saved): a dialog that has no
     // folder of its own to start in starts beside it.
     virtual void FollowFile(const QString& path) { Q_UNUSED(path); }

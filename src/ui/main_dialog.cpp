@@ -131,9 +131,9 @@ void Cvarn_pit_viewerDlg::LayOut() {
     layout->addWidget(m_splitter, 1);
     layout->addLayout(bottom);
     layout->addWidget(parts.status->Bar());
-    // The image check's sources and its reading's progress, before the totals.
-    parts.status->Bar()->insertPermanentWidget(0, parts.images->Progress());
-    parts.status->Bar()->insertPermanentWidget(0, parts.images->SourcesLabel());
+    // The image check's sources and its reading's progress, after the totals.
+    parts.status->Bar()->addPermanentWidget(parts.images->SourcesLabel());
+    parts.status->Bar()->addPermanentWidget(parts.images->Progress());
 
     // Tab order follows the screen: the layout map, the list (or the XML
     // editor in its place), the recent list, the bottom row from left to
