@@ -6,12 +6,12 @@
 
 #include "cli/cli_run.h"
 #include "cli/finding_report.h"
-#include "cli/images_command.h"
+#include "cli/formats_module.h"
+#include "cli/module_loader.h"
 #include "cli/shell_quote.h"
 #include "core/code_names.h"
 #include "core/text_codec.h"
 #include "layout/layout_check.h"
-#include "package/image_check.h"
 
 namespace {
 
@@ -93,14 +93,12 @@ int RunCheck(const CommandLine& line, std::istream& in, std::ostream& out, std::
     }
     std::vector<Finding> findings = CheckLayout(table.Header(), table.Rows(), options.capacities);
     if (!options.images.empty()) {
-        ImageCatalog catalog;
-        if (const int scanned = ScanImageSources(table, options.images, catalog, err);
+        const FormatsModuleLoad formats = OpenFormatsModule();
+        if (formats.module == nullptr) return FailWith(err, "check", formats.reason);
+        if (const int scanned = formats.module->check_images(table, options.images, err, findings);
             scanned != kExitOk) {
             return scanned;
         }
-        std::vector<Finding> images = CheckImages(table.Rows(), catalog);
-        findings.insert(findings.end(), std::make_move_iterator(images.begin()),
-                        std::make_move_iterator(images.end()));
         std::stable_sort(findings.begin(), findings.end(), FindingBefore);
     }
     int written = kExitOk;

@@ -10,17 +10,17 @@
 #include "cli/check_command.h"
 #include "cli/cli_options.h"
 #include "cli/command_line.h"
+#include "cli/formats_module.h"
 #include "cli/diff_command.h"
-#include "cli/images_command.h"
 #include "cli/json_command.h"
 #include "cli/layout_command.h"
+#include "cli/module_loader.h"
 #include "cli/shell_quote.h"
 #include "cli/terminal_text.h"
 #include "core/input_file.h"
 #include "core/pit_file.h"
 #include "core/private_folder.h"
 #include "core/text_codec.h"
-#include "memmap/memory_map.h"
 #include "package/package_table.h"
 #include "render/header_line.h"
 #include "render/json_reader.h"
@@ -29,7 +29,6 @@
 #include "render/list_lines.h"
 #include "render/row_output.h"
 #include "render/text_table.h"
-#include "render/xml_reader.h"
 #include "render/xml_writer.h"
 
 #ifndef VARN_VERSION
@@ -74,11 +73,23 @@ FileResult OpenInput(const std::string& path, std::istream& in, InputFile& file)
     return FileResult::Success();
 }
 
+// A package's table, through the formats module, opened only now.
+PackageTableResult ReadPackageThroughModule(const std::string& path,
+                                            const std::optional<std::string>& member,
+                                            const TableReader& read) {
+    const FormatsModuleLoad formats = OpenFormatsModule();
+    if (formats.module == nullptr)
+        return {PackageTableResult::Status::Failed, formats.reason, {}};
+    return formats.module->read_package_table(path, member, read);
+}
+
 // Reads the table of a PIT file, of a package (its .pit member, or
 // `member`), or of standard input for "-" (a PIT file).
 FileResult LoadWith(const std::string& path, const std::optional<std::string>& member,
                     std::istream& in, const TableReader& read, bool member_if_package = false) {
-    if (!IsStdin(path)) return ReadTableFile(path, member, read, nullptr, member_if_package);
+    if (!IsStdin(path))
+        return ReadTableFileWith(ReadPackageThroughModule, path, member, read, nullptr,
+                                 member_if_package);
     if (member && !member_if_package) {
         return FileResult::Failure("--member chooses a package's member, not one of a pipe");
     }
@@ -125,8 +136,10 @@ int RunImport(const CliOptions& options, std::istream& in, std::ostream& err) {
     // Bytes that are not UTF-8 would turn into U+FFFD and then into wrong
     // name bytes; refuse them instead.
     if (!IsValidUtf8(bytes)) return Fail(err, ShownName(options.input), "not UTF-8 text");
+    const FormatsModuleLoad formats = OpenFormatsModule();
+    if (formats.module == nullptr) return Fail(err, ShownName(options.input), formats.reason);
     PitXml xml;
-    const bool parsed = ProcessXmlParseUtf8(xml, bytes);
+    const bool parsed = formats.module->parse_xml_utf8(xml, bytes);
     std::string().swap(bytes);  // large documents: the text is not needed past the parse
     if (!parsed) {
         err << ToUtf8(xml.diagnostics);
@@ -177,7 +190,10 @@ int RunMemmapToOutput(const PitTable& table, std::ostream& out, std::ostream& er
     if (!made)
         return Fail(err, "cannot write a temporary workbook in " + QuoteName(folder), made.reason);
     const std::string path = scratch.Path() + "/memmap.xlsx";
-    if (const MemoryMapResult result = ExportMemoryMap(path, table.Rows()); !result) {
+    const FormatsModuleLoad formats = OpenFormatsModule();
+    if (formats.module == nullptr) return Fail(err, "memmap", formats.reason);
+    if (const MemoryMapResult result = formats.module->export_memory_map(path, table.Rows());
+        !result) {
         return MemmapFailure(err, "standard output", result);
     }
     InputFile file;
@@ -192,9 +208,12 @@ int RunMemmapToOutput(const PitTable& table, std::ostream& out, std::ostream& er
 int RunMemmap(const PitTable& table, const CliOptions& options, std::ostream& out,
               std::ostream& err, OutputTarget target) {
     if (options.output == "-") return RunMemmapToOutput(table, out, err, target);
-    const MemoryMapResult result = ExportMemoryMap(options.output, table.Rows());
+    const FormatsModuleLoad formats = OpenFormatsModule();
+    if (formats.module == nullptr) return Fail(err, "memmap", formats.reason);
+    const MemoryMapResult result = formats.module->export_memory_map(options.output, table.Rows());
     if (result) return kExitOk;
-    return MemmapFailure(err, QuoteName(MemoryMapFileName(options.output)), result);
+    return MemmapFailure(err, QuoteName(formats.module->memory_map_file_name(options.output)),
+                         result);
 }
 
 int RunCommand(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
@@ -216,7 +235,11 @@ int RunCommand(const std::vector<std::string>& args, std::istream& in, std::ostr
     if (command == "check") return RunCheck(line, in, out, err, target);
     if (command == "json") return RunJson(line, in, out, err);
     if (command == "layout") return RunLayout(line, in, out, err);
-    if (command == "images") return RunImages(line, out, err, target);
+    if (command == "images") {
+        const FormatsModuleLoad formats = OpenFormatsModule();
+        if (formats.module == nullptr) return Fail(err, "images", formats.reason);
+        return formats.module->run_images(line, out, err, target);
+    }
     const CliParse parse = ReadCommandOptions(line);
     if (!parse.ok) return UsageError(err, parse.error);
     const CliOptions& options = parse.options;

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "cli/cli_run.h"
-#include "cli/layout_module_loader.h"
+#include "cli/module_loader.h"
 #include "cli/shell_quote.h"
 #include "draw/layout_module.h"
 

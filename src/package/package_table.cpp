@@ -104,29 +104,7 @@ PackageTableResult ReadPackageTable(const std::string& path,
 
 FileResult ReadTableFile(const std::string& path, const std::optional<std::string>& member,
                          const TableReader& read, std::string* place, bool member_if_package) {
-    InputFile file;
-    if (FileResult opened = InputFile::Open(path, file); !opened) return opened;
-    uint8_t magic[4] = {};
-    std::size_t got = 0;
-    if (FileResult peeked = file.Read(magic, sizeof magic, got); !peeked) return peeked;
-    const bool pit = got == sizeof magic && magic[0] == (PIT_MAGIC & 0xFF) &&
-                     magic[1] == ((PIT_MAGIC >> 8) & 0xFF) &&
-                     magic[2] == ((PIT_MAGIC >> 16) & 0xFF) && magic[3] == (PIT_MAGIC >> 24);
-    if (!pit) {
-        const PackageTableResult packaged = ReadPackageTable(path, member, read);
-        if (packaged) {
-            if (place != nullptr) *place = packaged.place;
-            return FileResult::Success();
-        }
-        if (packaged.status == PackageTableResult::Status::Failed) {
-            return FileResult::Failure(packaged.reason);
-        }
-    }
-    if (member && !member_if_package) {
-        return FileResult::Failure("not a package: --member chooses a package's member");
-    }
-    if (FileResult opened = InputFile::Open(path, file); !opened) return opened;
-    return read(file);
+    return ReadTableFileWith(ReadPackageTable, path, member, read, place, member_if_package);
 }
 
 PackageTableResult ReadSourcesTable(const std::vector<std::string>& sources,

@@ -70,6 +70,16 @@ FileResult ReadTableFile(const std::string& path, const std::optional<std::strin
                          const TableReader& read, std::string* place = nullptr,
                          bool member_if_package = false);
 
+// What reads the table of a file that is no PIT file: ReadPackageTable, or
+// a stand-in that reaches it through a module.
+using PackageTableReader = std::function<PackageTableResult(
+    const std::string& path, const std::optional<std::string>& member, const TableReader& read)>;
+
+// ReadTableFile with `packages` for the files that are no PIT files.
+FileResult ReadTableFileWith(const PackageTableReader& packages, const std::string& path,
+                             const std::optional<std::string>& member, const TableReader& read,
+                             std::string* place = nullptr, bool member_if_package = false);
+
 // Reads the table that `sources` (folders and packages) hold: the one file
 // or member among them whose name ends in ".pit". None, or more than one,
 // is a failure that names them.

@@ -10,11 +10,15 @@
 #include "core/pit_records.h"
 
 // The parsed document of the last parse; only the reader sees inside it.
-struct XmlDocument;
-struct XmlDocumentFree {
-    void operator()(XmlDocument* document) const;
+// Its destructor is virtual, so a program that renders XML but never parses
+// it (varn_pit, which parses in its formats module) links no XML library.
+struct XmlDocument {
+    XmlDocument() = default;
+    virtual ~XmlDocument() = default;
+    XmlDocument(const XmlDocument&) = delete;
+    XmlDocument& operator=(const XmlDocument&) = delete;
 };
-using XmlDocumentPtr = std::unique_ptr<XmlDocument, XmlDocumentFree>;
+using XmlDocumentPtr = std::unique_ptr<XmlDocument>;
 
 struct PitXml {
     PitHdr header{};

@@ -17,18 +17,15 @@
 #include "core/text_fields.h"
 #include "render/xml_markup_scan.h"
 
-struct XmlDocument {
-    explicit XmlDocument(xmlDoc* parsed) : doc(parsed) {}
-    ~XmlDocument() { xmlFreeDoc(doc); }
-    XmlDocument(const XmlDocument&) = delete;
-    XmlDocument& operator=(const XmlDocument&) = delete;
+namespace {
+
+// The document libxml2 parsed, freed with it.
+struct ParsedDocument final : XmlDocument {
+    explicit ParsedDocument(xmlDoc* parsed) : doc(parsed) {}
+    ~ParsedDocument() override { xmlFreeDoc(doc); }
 
     xmlDoc* doc;
 };
-
-void XmlDocumentFree::operator()(XmlDocument* document) const { delete document; }
-
-namespace {
 
 // No network access and no parser messages on standard error. Entities are
 // never substituted by the parser and no DTD is loaded, so no external entity
@@ -685,7 +682,7 @@ ParseOutcome ParseAndRead(std::string_view utf8, TableReader& reader, ParseState
         xmlFreeDoc(parsed);
         return ParseOutcome::NotReadable;
     }
-    document.reset(new XmlDocument(parsed));
+    document = std::make_unique<ParsedDocument>(parsed);
     return ParseOutcome::Read;
 }
 
