@@ -48,6 +48,10 @@ mapfile -t files < <(dpkg -L "$package" | while read -r f; do [ -f "$f" ] && ech
 /usr/bin/varn_pit header samples/sample.pit >/dev/null || fail "varn_pit header"
 # layout opens the installed drawing module.
 /usr/bin/varn_pit layout samples/sample.pit -o - | grep -q "<svg" || fail "varn_pit layout"
+# The XML import and the workbook open the installed formats module.
+/usr/bin/varn_pit xml samples/sample.pit | /usr/bin/varn_pit import - -o - | cmp -s - samples/sample.pit ||
+  fail "varn_pit import"
+/usr/bin/varn_pit memmap samples/sample.pit -o - | head -c 2 | grep -q "PK" || fail "varn_pit memmap"
 
 # The window starts with a file named on its command line (it runs until
 # stopped), and an installed copy keeps its settings in the user's folder.
