@@ -49,8 +49,10 @@ mapfile -t files < <(dpkg -L "$package" | while read -r f; do [ -f "$f" ] && ech
 # layout opens the installed drawing module.
 /usr/bin/varn_pit layout samples/sample.pit -o - | grep -q "<svg" || fail "varn_pit layout"
 # The XML import and the workbook open the installed formats module.
-/usr/bin/varn_pit xml samples/sample.pit | /usr/bin/varn_pit import - -o - | cmp -s - samples/sample.pit ||
-  fail "varn_pit import"
+imported=$(mktemp -d)
+/usr/bin/varn_pit xml samples/sample.pit | /usr/bin/varn_pit import - -o "$imported/back.pit" &&
+  cmp -s "$imported/back.pit" samples/sample.pit || fail "varn_pit import"
+rm -rf "$imported"
 /usr/bin/varn_pit memmap samples/sample.pit -o - | head -c 2 | grep -q "PK" || fail "varn_pit memmap"
 
 # The window starts with a file named on its command line (it runs until
