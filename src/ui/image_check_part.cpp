@@ -188,7 +188,9 @@ void ImageCheckPart::Poll() {
     }
     const uint64_t total = m_job->total.load(std::memory_order_relaxed);
     const uint64_t done = std::min(m_job->done.load(std::memory_order_relaxed), total);
-    m_bar->setValue(total == 0 ? 0 : static_cast<int>(static_cast<double>(done) * 1000 / total));
+    m_bar->setValue(total == 0 ? 0
+                               : static_cast<int>(static_cast<double>(done) * 1000 /
+                                                  static_cast<double>(total)));
 }
 
 void ImageCheckPart::Finish() {

@@ -44,7 +44,9 @@ FileResult RunWithProgress(QWidget* parent, const QString& label,
     QObject::connect(&timer, &QTimer::timeout, [&] {
         const uint64_t of = total.load(std::memory_order_relaxed);
         const uint64_t now = std::min(done.load(std::memory_order_relaxed), of);
-        dialog.setValue(of == 0 ? 0 : static_cast<int>(static_cast<double>(now) * 1000 / of));
+        dialog.setValue(of == 0 ? 0
+                                : static_cast<int>(static_cast<double>(now) * 1000 /
+                                                   static_cast<double>(of)));
     });
     timer.start(50);
     loop.exec();
