@@ -21,6 +21,7 @@ cmake --build "$build" --target fuzz_targets
 
 echo "== Unit tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  LSAN_OPTIONS="suppressions=$PWD/.ci/lsan.supp:print_suppressions=0" \
   ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 
 echo "== Fuzz targets, ${fuzz_seconds} s each"

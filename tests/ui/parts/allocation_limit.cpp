@@ -21,8 +21,23 @@ AllocationLimit::AllocationLimit(std::size_t refused_from) { g_refused_from = re
 
 AllocationLimit::~AllocationLimit() { g_refused_from = kNoLimit; }
 
+// Every form of new and delete is replaced, the non-throwing ones included
+// (std::stable_sort takes its buffer with them), so that no block is taken by
+// the library's operator new and given back to free().
 void* operator new(std::size_t size) { return Allocate(size); }
 void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+    return operator new(size, tag);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
