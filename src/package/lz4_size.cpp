@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -44,13 +45,16 @@ void Lz4Size::Fail(std::string what, uint64_t offset) {
 }
 
 void Lz4Size::Feed(const uint8_t* data, std::size_t size) {
-    while (size > 0 && !m_fault && !m_stopped) {
+    while ((size > 0 || m_outPending) && !m_fault && !m_stopped) {
         if (m_ended) {
-            Fail("data goes on after the LZ4 frame's end mark", m_offset);
+            if (size > 0) Fail("data goes on after the LZ4 frame's end mark", m_offset);
             return;
         }
+        // The decoder gives out what it holds before it takes more input,
+        // and takes the bytes of one part of the frame at a time.
+        const std::size_t give = m_outPending ? 0 : std::min(size, m_parts.Left());
         std::size_t out_size = kOutSize;
-        std::size_t in_size = size;
+        std::size_t in_size = give;
         const std::size_t hint =
             LZ4F_decompress(m_context, m_out.get(), &out_size, data, &in_size, nullptr);
         if (LZ4F_isError(hint) && m_claimed &&
@@ -65,6 +69,7 @@ void Lz4Size::Feed(const uint8_t* data, std::size_t size) {
             Fail("the LZ4 frame does not decode (" + Lz4ErrorText(hint) + ")", m_offset);
             return;
         }
+        m_parts.Take(data, in_size);
         m_offset += in_size;
         data += in_size;
         size -= in_size;
@@ -79,13 +84,41 @@ void Lz4Size::Feed(const uint8_t* data, std::size_t size) {
                 if (info.contentSize != 0) m_claimed = info.contentSize;
             }
         }
+        m_outPending = out_size == kOutSize;
         if (out_size > 0) TakeOutput(m_out.get(), out_size);
         if (hint == 0) m_ended = true;
-        if (in_size == 0 && out_size == 0 && !m_ended) return;  // needs more input
+        if (give > 0 && in_size == 0 && out_size == 0 && !m_ended) return;  // needs more input
     }
 }
 
+// The content is looked at in pieces that end where something is decided:
+// the sparse magic, the end of a sparse header, one byte past the content
+// size field and one byte past the limit. So the first thing to happen in
+// the content decides, however the decoder cut its output.
 void Lz4Size::TakeOutput(const uint8_t* data, std::size_t size) {
+    while (size > 0 && !m_fault && !m_stopped) {
+        const auto take =
+            static_cast<std::size_t>(std::min<uint64_t>(size, NextMark() - m_decoded));
+        TakePiece(data, take);
+        data += take;
+        size -= take;
+    }
+}
+
+uint64_t Lz4Size::NextMark() const {
+    constexpr uint64_t kNone = std::numeric_limits<uint64_t>::max();
+    uint64_t next = kNone;
+    const auto consider = [&](uint64_t mark) {
+        if (mark > m_decoded) next = std::min(next, mark);
+    };
+    consider(m_head.size());
+    consider(kSparseHeaderSize);
+    if (m_claimed && *m_claimed < kNone) consider(*m_claimed + 1);
+    if (m_limit < kNone) consider(m_limit + 1);
+    return next;
+}
+
+void Lz4Size::TakePiece(const uint8_t* data, std::size_t size) {
     const uint64_t before = m_decoded;
     m_decoded += size;
     if (before < m_head.size()) {
@@ -100,16 +133,16 @@ void Lz4Size::TakeOutput(const uint8_t* data, std::size_t size) {
         }
     }
     if (m_walk && size > 0) m_walk->Feed(data, size);
-    if (m_claimed && m_decoded > *m_claimed) {
-        Fail("the LZ4 frame's content size field says " + std::to_string(*m_claimed) +
-                 " bytes, but more come out",
-             m_offset);
-        return;
-    }
     if (m_walk && m_walk->Fault()) {
         const ImageFault& inner = *m_walk->Fault();
         Fail("the sparse image inside the LZ4 frame: " + inner.what + " (byte " +
                  std::to_string(inner.offset) + " of the content)",
+             m_offset);
+        return;
+    }
+    if (m_claimed && m_decoded > *m_claimed) {
+        Fail("the LZ4 frame's content size field says " + std::to_string(*m_claimed) +
+                 " bytes, but more come out",
              m_offset);
         return;
     }

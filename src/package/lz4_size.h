@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "package/image_fault.h"
+#include "package/lz4_frame_parts.h"
 #include "package/sparse_walk.h"
 
 // The first four bytes of an LZ4 frame: 0x184D2204 little-endian.
@@ -45,10 +46,14 @@ public:
 private:
     void Fail(std::string what, uint64_t offset);
     void TakeOutput(const uint8_t* data, std::size_t size);
+    uint64_t NextMark() const;
+    void TakePiece(const uint8_t* data, std::size_t size);
     void CheckStop();
 
     uint64_t m_limit;
     LZ4F_dctx* m_context = nullptr;
+    Lz4FrameParts m_parts;
+    bool m_outPending = false;  // the last call filled the output: the decoder may hold more
     std::unique_ptr<uint8_t[]> m_out;  // one piece of decoded content
     uint64_t m_offset = 0;             // bytes of the frame taken so far
     uint64_t m_decoded = 0;

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr std::size_t kFileHeaderSize = 28;
 constexpr std::size_t kChunkHeaderSize = 12;
 
 constexpr uint16_t kChunkRaw = 0xCAC1;
@@ -40,7 +39,7 @@ void SparseWalk::Feed(const uint8_t* data, std::size_t size) {
             case State::Header:
             case State::ChunkHeader: {
                 const std::size_t want =
-                    m_state == State::Header ? kFileHeaderSize : kChunkHeaderSize;
+                    m_state == State::Header ? kSparseHeaderSize : kChunkHeaderSize;
                 const std::size_t take = std::min(size, want - m_buffered);
                 std::copy(data, data + take, m_buffer.begin() + static_cast<long>(m_buffered));
                 m_buffered += take;
@@ -82,7 +81,7 @@ void SparseWalk::HeaderDone() {
     }
     const uint16_t file_hdr_sz = Le16(h + 8);
     const uint16_t chunk_hdr_sz = Le16(h + 10);
-    if (file_hdr_sz != kFileHeaderSize) {
+    if (file_hdr_sz != kSparseHeaderSize) {
         fail("the sparse header gives a header size of " + std::to_string(file_hdr_sz) +
              " bytes, not 28");
         return;

@@ -15,6 +15,8 @@
 
 // The first four bytes of a sparse image: 0xED26FF3A little-endian.
 inline constexpr std::array<uint8_t, 4> kSparseMagic = {0x3A, 0xFF, 0x26, 0xED};
+// The file header's size, which the header must also give as its own.
+inline constexpr std::size_t kSparseHeaderSize = 28;
 
 class SparseWalk {
 public:
@@ -45,7 +47,7 @@ private:
     void ChunkDone();
 
     State m_state = State::Header;
-    std::array<uint8_t, 28> m_buffer{};  // the header being gathered
+    std::array<uint8_t, kSparseHeaderSize> m_buffer{};  // the header being gathered
     std::size_t m_buffered = 0;
     uint64_t m_offset = 0;  // bytes of the image taken so far
     uint32_t m_blockSize = 0;

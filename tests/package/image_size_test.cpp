@@ -124,6 +124,24 @@ std::vector<SizeCase> Cases() {
              return frame;
          }(),
          kNoLimit, ImageKind::Lz4, std::nullopt, false, "does not decode"},
+        // Where two things go wrong, the first in the frame decides, however
+        // the input and the decoder's output are cut.
+        {"lz4 past the limit before a broken block size field",
+         [&] {
+             ByteVector frame = Lz4Frame(content);
+             // The second block's size field (the first block is stored, 64 KiB),
+             // now larger than a block may be.
+             frame[15 + 4 + 65536 + 3] = 0x7F;
+             return frame;
+         }(),
+         1000, ImageKind::Lz4, std::nullopt, true, nullptr},
+        {"lz4 past the limit before its size field is exceeded", Lz4Frame(content, true, 5000),
+         1000, ImageKind::Lz4, std::nullopt, true, nullptr},
+        {"lz4 exceeding its size field before the limit", Lz4Frame(content, true, 1000), 5000,
+         ImageKind::Lz4, std::nullopt, false, "content size field says 1000 bytes, but more"},
+        {"lz4+sparse past the limit before a broken chunk",
+         Lz4Frame(SparseImage({kBlock, 1}, {{0xCAC5, 1, 12, ByteVector{}}})), 100,
+         ImageKind::Lz4Sparse, std::nullopt, true, nullptr},
         {"lz4+sparse", Lz4Frame(sparse), kNoLimit, ImageKind::Lz4Sparse, 10 * kBlock, false,
          nullptr},
         {"lz4+sparse past the limit stops at its header", Lz4Frame(sparse), 100,
@@ -139,7 +157,8 @@ std::vector<SizeCase> Cases() {
 
 TEST(ImageSize, EachKindAndFault) {
     for (const SizeCase& c : Cases()) {
-        for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{65536}}) {
+        for (const std::size_t piece :
+             {std::size_t{1}, std::size_t{7}, std::size_t{65536}, c.bytes.size() + 1}) {
             SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
             const ImageSize size = SizeOf(c.bytes, c.limit, piece);
             EXPECT_EQ(size.kind, c.kind);
