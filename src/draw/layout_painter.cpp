@@ -57,65 +57,6 @@ private:
     std::vector<bool> m_done;
 };
 
-// The pixel columns of one lane that blocks drawn later cover, for a walk
-// from the last block to the first: a block all of whose columns are covered
-// would be painted over entirely, so it is not drawn. `next` finds the first
-// column at or after a column that is still open (with path halving).
-class Cover {
-public:
-    Cover(double left, double width)
-        : m_left(static_cast<long>(std::floor(left))),
-          m_next(static_cast<std::size_t>(std::max(0.0, std::ceil(width))) + 3) {
-        for (std::size_t i = 0; i < m_next.size(); ++i) m_next[i] = i;
-    }
-
-    // True when every column of `rect` is covered already; then covers them.
-    bool Covered(const QRectF& rect) {
-        const std::size_t first = Index(static_cast<long>(rect.left()));
-        const std::size_t end = Index(static_cast<long>(rect.right()));
-        bool covered = true;
-        for (std::size_t x = Open(first); x < end; x = Open(x + 1)) {
-            covered = false;
-            m_next[x] = x + 1;
-        }
-        return covered;
-    }
-
-private:
-    // Columns outside the bar fall on its ends.
-    std::size_t Index(long x) const {
-        const long i = std::clamp(x - m_left, 0L, static_cast<long>(m_next.size()) - 1);
-        return static_cast<std::size_t>(i);
-    }
-    std::size_t Open(std::size_t x) {
-        if (x >= m_next.size() - 1) return m_next.size() - 1;
-        while (m_next[x] != x) {
-            m_next[x] = m_next[m_next[x]];
-            x = m_next[x];
-        }
-        return x;
-    }
-
-    long m_left;
-    std::vector<std::size_t> m_next;
-};
-
-// The partitions painted over entirely by later partitions of their lane
-// (blocks of one lane share their top and height), by item index. A strip of
-// many overlapping partitions then draws about one block per pixel column of
-// each lane, and its picture stays as small as that of a clean table.
-std::vector<bool> CoveredPartitions(const MapStrip& strip) {
-    std::vector<bool> covered(strip.items.size(), false);
-    std::vector<Cover> lanes(strip.lanes, Cover(strip.bar.x, strip.bar.width));
-    for (std::size_t i = strip.items.size(); i-- > 0;) {
-        const MapItem& item = strip.items[i];
-        if (item.kind != MapItemKind::Partition) continue;
-        Cover& lane = lanes[std::min(item.lane, lanes.size() - 1)];
-        covered[i] = lane.Covered(Snapped(item.rect));
-    }
-    return covered;
-}
-
 bool Contains(const std::set<std::size_t>& rows, const MapItem& item) {
     if (rows.empty()) return false;
     const std::span<const std::size_t> of_item = RowsOf(item);
@@ -175,9 +116,9 @@ void DrawImageFill(QPainter& p, const QRectF& rect, const MapImageFill& image,
     const double share = static_cast<double>(image.flashed) / static_cast<double>(image.capacity);
     const QRectF filled(rect.left(), rect.top(), std::max(1.0, std::round(rect.width() * share)),
                         rect.height());
-    const QColor colour = selected ? palette.color(QPalette::Highlight).darker(135)
-                                   : Mixed(palette.color(QPalette::Base),
-                                           palette.color(QPalette::Highlight), 0.35);
+    const QColor colour =
+        selected ? palette.color(QPalette::Highlight).darker(135)
+                 : Mixed(palette.color(QPalette::Base), palette.color(QPalette::Highlight), 0.35);
     p.fillRect(filled, colour);
 }
 
@@ -316,12 +257,8 @@ void DrawStrip(QPainter& p, const MapStrip& strip, const MapMetrics& m, const Pi
         return markers;
     };
 
-    const std::vector<bool> covered = CoveredPartitions(strip);
-    std::size_t partitions = 0;
-    for (std::size_t i = 0; i < strip.items.size(); ++i) {
-        const MapItem& item = strip.items[i];
-        const bool odd = item.kind == MapItemKind::Partition && partitions++ % 2 == 1;
-        if (covered[i]) continue;
+    // A partition that later ones paint over entirely has no item.
+    for (const MapItem& item : strip.items) {
         // A marker reaches a few pixels beyond its line.
         if (clip && !clip->intersects(Snapped(item.rect).adjusted(-5, 0, 5, 0))) continue;
         if (Redundant(item, state, columns_of(item))) continue;
@@ -330,7 +267,7 @@ void DrawStrip(QPainter& p, const MapStrip& strip, const MapMetrics& m, const Pi
                 DrawGap(p, item, palette);
                 break;
             case MapItemKind::Partition:
-                DrawPartition(p, item, table, palette, state, odd);
+                DrawPartition(p, item, table, palette, state, item.shaded);
                 break;
             case MapItemKind::Overlap:
                 DrawOverlap(p, item, palette);
@@ -397,7 +334,8 @@ QString ShownText(std::u16string_view text) {
         } else if (is_surrogate(c) || c >= 0xFFFE) {
             // Half a pair, U+FFFE and U+FFFF are no characters at all.
             shown += QLatin1String("\\u");
-            for (int shift = 12; shift >= 0; shift -= 4) shown += QLatin1Char(kHex[(c >> shift) & 0xF]);
+            for (int shift = 12; shift >= 0; shift -= 4)
+                shown += QLatin1Char(kHex[(c >> shift) & 0xF]);
         } else {
             shown += QChar(c);
         }

@@ -1,6 +1,7 @@
 #include "layout_scene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <map>
@@ -109,6 +110,53 @@ double FitScale(const std::vector<uint64_t>& blocks, const std::vector<double>& 
     }
     return 0;  // every range at its minimum
 }
+
+// The pixel columns of one lane that blocks drawn later cover, for a walk
+// from the last block to the first: a block all of whose columns are covered
+// would be painted over entirely. `next` finds the first column at or after
+// a column that is still open (with path halving).
+class Cover {
+public:
+    Cover(double left, double width)
+        : m_left(static_cast<long>(std::floor(left))),
+          m_next(static_cast<std::size_t>(std::max(0.0, std::ceil(width))) + 3) {
+        for (std::size_t i = 0; i < m_next.size(); ++i) m_next[i] = i;
+    }
+
+    // True when every column of `rect` is covered already; then covers them.
+    // Edges fall on whole pixels as the painter draws them, a block at least
+    // one pixel wide.
+    bool Covered(const MapRect& rect) {
+        const double left = std::round(rect.x);
+        const double right = std::max(left + 1, std::round(rect.x + rect.width));
+        const std::size_t first = Index(static_cast<long>(left));
+        const std::size_t end = Index(static_cast<long>(right));
+        bool covered = true;
+        for (std::size_t x = Open(first); x < end; x = Open(x + 1)) {
+            covered = false;
+            m_next[x] = x + 1;
+        }
+        return covered;
+    }
+
+private:
+    // Columns outside the bar fall on its ends.
+    std::size_t Index(long x) const {
+        const long i = std::clamp(x - m_left, 0L, static_cast<long>(m_next.size()) - 1);
+        return static_cast<std::size_t>(i);
+    }
+    std::size_t Open(std::size_t x) {
+        if (x >= m_next.size() - 1) return m_next.size() - 1;
+        while (m_next[x] != x) {
+            m_next[x] = m_next[m_next[x]];
+            x = m_next[x];
+        }
+        return x;
+    }
+
+    long m_left;
+    std::vector<std::size_t> m_next;
+};
 
 // The rows of one device, split by kind.
 struct DeviceRows {
@@ -291,7 +339,24 @@ MapStrip BuildStrip(const PitTable& table, uint32_t device, const DeviceRows& ro
         strip.items.push_back(std::move(gap));
         ++gaps;
     }
+    const auto block_of = [&](std::size_t k) {
+        MapRect rect = across(bound_of[2 * k], bound_of[2 * k + 1]);
+        rect.y += static_cast<double>(lane_of[rows.ranged[k]]) * (m.lane_height + m.lane_gap);
+        rect.height = m.lane_height;
+        return rect;
+    };
+    // Partitions painted over entirely by later ones of their lane (blocks of
+    // one lane share their top and height): a walk from the last to the first.
+    std::vector<bool> hidden(ranged_count, false);
+    {
+        std::vector<Cover> lanes(strip.lanes, Cover(strip.bar.x, strip.bar.width));
+        for (std::size_t k = ranged_count; k-- > 0;) {
+            const std::size_t lane = std::min(lane_of[rows.ranged[k]], lanes.size() - 1);
+            hidden[k] = lanes[lane].Covered(block_of(k));
+        }
+    }
     for (std::size_t k = 0; k < ranged_count; ++k) {
+        if (hidden[k]) continue;
         const std::size_t row = rows.ranged[k];
         const PitItem& row_item = table.Row(row);
         MapItem item;
@@ -300,9 +365,8 @@ MapStrip BuildStrip(const PitTable& table, uint32_t device, const DeviceRows& ro
         item.end_block = EndOf(row_item);
         item.lane = lane_of[row];
         item.row = row;
-        item.rect = across(bound_of[2 * k], bound_of[2 * k + 1]);
-        item.rect.y += static_cast<double>(item.lane) * (m.lane_height + m.lane_gap);
-        item.rect.height = m.lane_height;
+        item.shaded = k % 2 == 1;
+        item.rect = block_of(k);
         strip.items.push_back(std::move(item));
     }
     for (std::size_t i = 0; i < ranges; ++i) {

@@ -63,6 +63,10 @@ struct MapItem {
     uint64_t end_block = 0;
     std::size_t lane = 0;  // Partition
     std::size_t row = 0;   // Partition: its row of the partition list
+    // Partition: drawn in the second shade, as every other partition of its
+    // strip in row order (counting those no block stands for), so that
+    // neighbours differ.
+    bool shaded = false;
     // Overlap and ZeroLength: their rows of the partition list, ascending.
     // A partition keeps its one row in `row`, so that a scene of many
     // thousand partitions holds no list per block (see RowsOf).
@@ -84,7 +88,11 @@ struct MapStrip {
     double pixels_per_block = 0;  // the scale of ranges not widened
     bool widened = false;         // some ranges are drawn wider than their share
     std::size_t lanes = 1;
-    std::vector<MapItem> items;         // in drawing order: gaps, partitions, overlaps, markers
+    // In drawing order: gaps, partitions, overlaps, markers. A partition that
+    // later partitions of its lane paint over entirely (in whole pixel
+    // columns) has no item: a lane holds about one block per pixel column
+    // however many partitions overlap there.
+    std::vector<MapItem> items;
     std::vector<std::u16string> notes;  // the check's errors about its partitions
 };
 
@@ -115,7 +123,8 @@ std::vector<const MapItem*> ItemsAt(const LayoutScene& scene, double x, double y
 // The row of the partition (or zero-length marker) under a point.
 std::optional<std::size_t> RowAt(const LayoutScene& scene, double x, double y);
 
-// Where a row is drawn: its partition block or its marker.
+// Where a row is drawn: its partition block or its marker; none for a
+// partition painted over entirely by later ones (see MapStrip::items).
 const MapItem* ItemOfRow(const LayoutScene& scene, std::size_t row);
 
 // The label of a partition's block, made when it is drawn: the row's name,

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "layout/layout_check.h"
+#include "layout/map_walk.h"
 #include "small_tables.h"
 
 namespace {
@@ -198,6 +201,58 @@ TEST(LayoutScene, OverlapsOfThreeAndLanesBeyondTheLimit) {
     EXPECT_EQ(DescribeItem(strip.items[6], table),  // after the gap and five blocks
               u"overlap: \"A\" (row 0), \"B\" (row 1) and \"C\" (row 2) share blocks 50 to 99 "
               u"(50 blocks, 0.02 MB)");
+}
+
+// Partitions that later ones of their lane paint over entirely have no
+// item: 10,000 identical ranges (all in the last lane but the first five)
+// and one partition of half their width over their start leave a block or
+// two per lane; the pointer, the walk and the rows' blocks see what is drawn.
+TEST(LayoutScene, PartitionsPaintedOverHaveNoItem) {
+    MapMetrics m = Metrics();
+    std::vector<PitItem> rows;
+    for (uint32_t i = 0; i < 10000; ++i) rows.push_back(Entry("S", i, 1000, 1000));
+    rows.push_back(Entry("H", 10000, 1000, 500));   // in the last lane, over the first half
+    rows.push_back(Entry("N", 10001, 3000, 1000));  // a gap, then one clean partition
+    const PitTable table = TableOf(rows);
+    const MapStrip strip = Scene(table, m).strips.at(0);
+    ASSERT_EQ(strip.lanes, m.max_lanes);
+    std::vector<std::size_t> partitions;
+    for (const MapItem& item : strip.items) {
+        if (item.kind != MapItemKind::Partition) continue;
+        partitions.push_back(item.row);
+        EXPECT_EQ(item.shaded, item.row % 2 == 1);  // the shade of its place among all
+    }
+    // Lanes 0 to 4 hold rows 0 to 4; the last lane the rest, of which only
+    // row 9999 (under H's second half) and H itself are seen.
+    EXPECT_EQ(partitions, (std::vector<std::size_t>{0, 1, 2, 3, 4, 9999, 10000, 10001}));
+
+    const LayoutScene scene = Scene(table, m);
+    const MapItem* h = ItemOfRow(scene, 10000);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(ItemOfRow(scene, 5), nullptr);  // painted over
+    const MapItem& last = *std::find_if(strip.items.begin(), strip.items.end(),
+                                        [](const MapItem& i) { return i.row == 9999; });
+    EXPECT_EQ(RowAt(scene, h->rect.x + 1, h->rect.y + 1), std::optional<std::size_t>(10000));
+    EXPECT_EQ(RowAt(scene, last.rect.x + last.rect.width - 1, last.rect.y + 1),
+              std::optional<std::size_t>(9999));
+    // Under H: the overlap band, H and the one it half covers, topmost first;
+    // none of the 9,995 painted over.
+    std::vector<std::size_t> under;
+    for (const MapItem* item : ItemsAt(scene, h->rect.x + 1, h->rect.y + 1))
+        under.push_back(item->kind == MapItemKind::Partition ? item->row : 99999);
+    EXPECT_EQ(under, (std::vector<std::size_t>{99999, 10000, 9999}));
+
+    // The keyboard walks the blocks drawn, in lane order at one place.
+    std::vector<std::size_t> walked;
+    const MapItem* at = StepOnMap(scene, nullptr, MapStep::First);
+    for (std::size_t steps = 0; at != nullptr && steps < 20; ++steps) {
+        walked.push_back(RowsOf(*at).front());
+        const MapItem* next = StepOnMap(scene, at, MapStep::Next);
+        if (next == at) break;
+        at = next;
+    }
+    std::sort(walked.begin(), walked.end());
+    EXPECT_EQ(walked, partitions);
 }
 
 TEST(LayoutScene, EmptyTableAndOnlyZeroLengthRows) {
