@@ -1,7 +1,8 @@
 // The layout map at scale, offscreen: the scene of a 100,000-entry table (the
 // typical layout repeated, so that its offsets wrap past 2^32 and overlap),
-// its painting, and in the window one cell edit followed by the map: from the
-// edit to the end of the map's paint, the layout check and the scene included.
+// its painting, and in the window one cell edit or one row command followed by
+// the map: from the edit to the end of the paint that shows the map of the
+// edited table, the layout check and the scene included.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractItemModel>
@@ -17,12 +18,16 @@
 #include "draw/layout_painter.h"
 #include "layout/layout_check.h"
 #include "layout/layout_scene.h"
+#include "layout_check_part.h"
+#include "layout_map_part.h"
 #include "layout_map_widget.h"
 #include "limit_reporter.h"
 #include "main_dialog.h"
 #include "paint_counter.h"
+#include "partition_list_part.h"
 #include "pit_document.h"
 #include "render/list_cells.h"
+#include "row_commands.h"
 #include "window_parts.h"
 
 namespace {
@@ -61,29 +66,75 @@ void MapPaint(benchmark::State& state) {
     }
 }
 
+// A window showing the map of a table of `entries` rows, checked and drawn.
+struct MapWindow {
+    explicit MapWindow(std::size_t entries) : dialog(Scratch().File("map_bench.ini")) {
+        loaded = static_cast<bool>(dialog.Document().Load(
+            PitFileOf(Table(entries), "map_" + std::to_string(entries) + ".pit")));
+        dialog.Parts().layoutMap->SetVisible(true);
+        dialog.show();
+        map = dialog.findChild<LayoutMapWidget*>(QStringLiteral("layoutMap"));
+        list = dialog.findChild<QTableView*>(QStringLiteral("partitionList"));
+        paints = std::make_unique<PaintCounter>(map->Canvas());
+        WaitUntilShown();
+    }
+    // Runs the event loop until the map shows the table as it is now,
+    // checked, and has painted it since `before`.
+    void WaitUntilShown(int before = -1) {
+        while (paints->Count() == before || dialog.Parts().layoutCheck->CheckRunning() ||
+               !map->ShowsTable()) {
+            // Sleeps while the work runs on its thread, so as not to take its core.
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        }
+    }
+
+    Cvarn_pit_viewerDlg dialog;
+    bool loaded = false;
+    LayoutMapWidget* map = nullptr;
+    QTableView* list = nullptr;
+    std::unique_ptr<PaintCounter> paints;
+};
+
 void MapCellEdit(benchmark::State& state) {
-    const auto entries = static_cast<std::size_t>(state.range(0));
-    Cvarn_pit_viewerDlg dialog(Scratch().File("map_bench.ini"));
-    if (!dialog.Document().Load(
-            PitFileOf(Table(entries), "map_" + std::to_string(entries) + ".pit"))) {
+    MapWindow w(static_cast<std::size_t>(state.range(0)));
+    if (!w.loaded) {
         state.SkipWithError("cannot load the table");
         return;
     }
-    dialog.Parts().layoutMap->SetVisible(true);
-    dialog.show();
-    auto* map = dialog.findChild<LayoutMapWidget*>(QStringLiteral("layoutMap"));
-    auto* list = dialog.findChild<QTableView*>(QStringLiteral("partitionList"));
-    const PaintCounter paints(map->Canvas());
-    while (paints.Count() == 0) QCoreApplication::processEvents();
-    QAbstractItemModel* model = list->model();
+    QAbstractItemModel* model = w.list->model();
     uint32_t length = 1000;
     for (auto _ : state) {
-        const int before = paints.Count();
+        const int before = w.paints->Count();
         QElapsedTimer timer;
         timer.start();
         model->setData(model->index(3, kColBlkLength), QString::number(++length), Qt::EditRole);
-        while (paints.Count() == before) QCoreApplication::processEvents();
+        w.WaitUntilShown(before);
         state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+    }
+}
+
+// A row inserted after row 3 (Insert row), then taken out again (Undo):
+// each of the two row commands is one iteration.
+void MapRowCommand(benchmark::State& state) {
+    MapWindow w(static_cast<std::size_t>(state.range(0)));
+    if (!w.loaded) {
+        state.SkipWithError("cannot load the table");
+        return;
+    }
+    const WindowParts& parts = w.dialog.Parts();
+    parts.list->ChooseRows({3});
+    bool insert = true;
+    for (auto _ : state) {
+        const int before = w.paints->Count();
+        QElapsedTimer timer;
+        timer.start();
+        if (insert)
+            parts.rows->OnInsertRow();
+        else
+            parts.rows->OnUndo();
+        w.WaitUntilShown(before);
+        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        insert = !insert;
     }
 }
 
@@ -93,12 +144,23 @@ BENCHMARK(MapScene)->Arg(BenchArg(10'000))->Arg(BenchArg(100'000))->Unit(benchma
 BENCHMARK(MapPaint)->Arg(BenchArg(10'000))->Arg(BenchArg(100'000))->Unit(benchmark::kMillisecond);
 BENCHMARK(MapCellEdit)
     ->Arg(BenchArg(100'000))
+    ->Arg(BenchArg(1'000'000))
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(MapRowCommand)
+    ->Arg(BenchArg(100'000))
+    ->Arg(BenchArg(1'000'000))
     ->UseManualTime()
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 
-// A cell edit on 100,000 entries should answer within a tenth of a second,
-// the map included; the scene and its paint are listed for the record.
-static const bool kMapLimits = AddLimit(TimeLimit{"MapCellEdit/100000", 100}) &&
+// A cell edit or a row command answers within a frame (16 ms) on 100,000
+// entries and within 50 ms on 1,000,000, the map included; the scene and its
+// paint are listed for the record.
+static const bool kMapLimits = AddLimit(TimeLimit{"MapCellEdit/100000", 16}) &&
+                               AddLimit(TimeLimit{"MapCellEdit/1000000", 50}) &&
+                               AddLimit(TimeLimit{"MapRowCommand/100000", 16}) &&
+                               AddLimit(TimeLimit{"MapRowCommand/1000000", 50}) &&
                                AddLimit(TimeLimit{"MapScene/100000", 0}) &&
                                AddLimit(TimeLimit{"MapPaint/100000", 0});

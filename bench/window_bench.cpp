@@ -1,5 +1,6 @@
 // The window at scale, offscreen: start to the first painted window, a
-// 100,000-entry file loaded into the list, the "Hex" box toggled on it, and
+// 100,000-entry file loaded into the list (beside the same load into a bare
+// list, without the layout check and map), the "Hex" box toggled on it, and
 // edit mode entered and left on a 10,000-entry table. Each figure is the
 // wall-clock time from the action to the end of the paint that shows its
 // result.
@@ -17,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -24,11 +26,18 @@
 #include <string>
 
 #include "bench_tables.h"
+#include "core/pit_file.h"
 #include "file_chooser.h"
+#include "layout_check_part.h"
+#include "layout_map_part.h"
+#include "layout_map_widget.h"
 #include "limit_reporter.h"
+#include "list_font.h"
 #include "main_dialog.h"
 #include "paint_counter.h"
+#include "partition_list_part.h"
 #include "partition_view.h"
+#include "pit_document.h"
 #include "viewer_app.h"
 #include "window_parts.h"
 
@@ -179,6 +188,15 @@ double Seconds(const QElapsedTimer& timer) {
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
 }
 
+// Runs the event loop until the layout check and the map of the last load
+// are done, so that one load's work off the window's thread does not run
+// into the next one's time.
+void WaitUntilChecked(Window& w) {
+    const WindowParts& parts = w.dialog->Parts();
+    while (parts.layoutCheck->CheckRunning() || parts.layoutMap->Map()->BuildRunning())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 void Load(Window& w, std::size_t entries) {
     const std::string path =
         PitFileOf(ScaledTable(entries), "window_" + std::to_string(entries) + ".pit");
@@ -186,6 +204,7 @@ void Load(Window& w, std::size_t entries) {
     const int before = w.list_paints->Count();
     w.dialog->Parts().files->OnLoad();
     WaitForPaint(w.list_paints, before);
+    WaitUntilChecked(w);
 }
 
 void ListLoad(benchmark::State& state) {
@@ -194,6 +213,7 @@ void ListLoad(benchmark::State& state) {
     const std::string path =
         PitFileOf(ScaledTable(entries), "window_" + std::to_string(entries) + ".pit");
     for (auto _ : state) {
+        WaitUntilChecked(w);
         w.chooser->Set(path);
         const int before = w.list_paints->Count();
         QElapsedTimer timer;
@@ -205,6 +225,40 @@ void ListLoad(benchmark::State& state) {
             state.SkipWithError("the list does not hold the file's entries");
             break;
         }
+    }
+}
+
+// The limit of ListLoad: the same file read and shown in a bare list (the
+// list part on a document, in a window of the main window's size), with no
+// layout check, map or other part following the table.
+void ListLoadBare(benchmark::State& state) {
+    const QSize size = TheWindow().dialog->size();
+    const auto entries = static_cast<std::size_t>(state.range(0));
+    const std::string path =
+        PitFileOf(ScaledTable(entries), "window_" + std::to_string(entries) + ".pit");
+    QWidget window;
+    PitDocument document;
+    auto* list = new PartitionListPart(document, ListFont(), &window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(list->View());
+    window.resize(size);
+    PaintCounter paints(list->View()->viewport());
+    window.show();
+    while (paints.Count() == 0) QCoreApplication::processEvents();
+    for (auto _ : state) {
+        const int before = paints.Count();
+        QElapsedTimer timer;
+        timer.start();
+        PitTable table;
+        TableReadControl control;
+        control.max_records = kMaxWindowRows;
+        if (!ReadPitTable(path, table, control)) {
+            state.SkipWithError("cannot read the table");
+            break;
+        }
+        document.Adopt(path, std::move(table));
+        WaitForPaint(&paints, before);
+        state.SetIterationTime(Seconds(timer));
     }
 }
 
@@ -277,10 +331,24 @@ void EditModeLeave(benchmark::State& state) { EditMode(state, false); }
 }  // namespace
 
 BENCHMARK(WindowStart)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
-BENCHMARK(ListLoad)->Arg(BenchArg(100'000))->Arg(BenchArg(1'000'000))->UseManualTime()->Iterations(4)->Unit(
-    benchmark::kMillisecond);
-BENCHMARK(HexToggle)->Arg(BenchArg(100'000))->Arg(BenchArg(1'000'000))->UseManualTime()->Iterations(10)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(ListLoad)
+    ->Arg(BenchArg(100'000))
+    ->Arg(BenchArg(1'000'000))
+    ->UseManualTime()
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ListLoadBare)
+    ->Arg(BenchArg(100'000))
+    ->Arg(BenchArg(1'000'000))
+    ->UseManualTime()
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(HexToggle)
+    ->Arg(BenchArg(100'000))
+    ->Arg(BenchArg(1'000'000))
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(EditModeEnter)
     ->Arg(BenchArg(10'000))
     ->UseManualTime()
@@ -292,7 +360,9 @@ BENCHMARK(EditModeLeave)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
+// A load into the window takes at most twice the load into a bare list.
 static const bool kLimits =
+    AddLimit(RatioLimit{"ListLoad", "ListLoadBare", 2.0, /*on_manual_time=*/true}) &&
     AddLimit(TimeLimit{"WindowStart", 300}) && AddLimit(TimeLimit{"ListLoad/100000", 200}) &&
     AddLimit(TimeLimit{"HexToggle/100000", 50}) && AddLimit(TimeLimit{"ListLoad/1000000", 0}) &&
     AddLimit(TimeLimit{"HexToggle/1000000", 0}) && AddLimit(TimeLimit{"EditModeEnter/10000", 0}) &&

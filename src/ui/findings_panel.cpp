@@ -181,6 +181,11 @@ void FindingsPanel::SetFindings(std::shared_ptr<const RowFindings> findings) {
     if (m_dialog) m_dialog->SetFindings(m_findings);
 }
 
+void FindingsPanel::ShowNote(const QString& note) {
+    SetFindings(nullptr);
+    setText(note);
+}
+
 void FindingsPanel::AddFindingCommand(const FindingCommand& command) {
     m_commands.push_back(command);
     if (m_dialog) m_dialog->AddCommand(command);

@@ -66,6 +66,8 @@ public:
 
     // The findings of the last check; null when there is no table to check.
     void SetFindings(std::shared_ptr<const RowFindings> findings);
+    // No findings, and `note` in their place: "Checking the layout...".
+    void ShowNote(const QString& note);
     // Shows the list of findings (made on first use) and brings it to the front.
     void ShowList();
     FindingsListDialog* ListDialog() const { return m_dialog; }

@@ -39,24 +39,54 @@ std::vector<Finding> CheckTable(const PitTable& table, const ImageCatalog* image
 }  // namespace
 
 LayoutCheckPart::LayoutCheckPart(PitDocument& document, QWidget* window)
-    : WindowPart(window), m_document(document), m_window(window) {
+    : WindowPart(window),
+      m_document(document),
+      m_window(window),
+      m_job([this](std::optional<CheckResult> findings) {
+          if (findings) {
+              Show(std::move(*findings));
+          } else {
+              Show(nullptr);
+              m_panel->ShowNote(QStringLiteral("Not enough memory to check the layout"));
+          }
+      }) {
     m_panel = new FindingsPanel(window);
     connect(m_panel, &FindingsPanel::RowsChosen, this, &LayoutCheckPart::RowsChosen);
     m_showAction = new QAction(QStringLiteral("&Check: list of findings..."), this);
     m_showAction->setObjectName(QStringLiteral("showFindingsAction"));
     connect(m_showAction, &QAction::triggered, m_panel, &FindingsPanel::ShowList);
+    connect(&m_document, &PitDocument::TableReset, this, [this] { m_newTable = true; });
     connect(&m_document, &PitDocument::TableChanged, this, [this] { Recheck(); });
     UpdatePanelEnabled();
 }
 
 void LayoutCheckPart::Recheck() {
     const PitTable& table = m_document.Table();
-    if (NothingToCheck(table)) {
-        m_findings.reset();
-    } else {
-        m_findings = std::make_shared<const RowFindings>(CheckTable(table, m_images.get()),
-                                                         table.RowCount());
+    const std::size_t rows = table.RowCount();
+    // An edit while a new table is still being checked has no findings to
+    // follow from either: it is checked off the window's thread too.
+    const bool background =
+        rows > kBackgroundRows && (m_newTable || m_job.Pending() || rows > kBackgroundEditRows);
+    m_newTable = false;
+    if (!background) {
+        m_job.Drop();
+        Show(NothingToCheck(table) ? nullptr
+                                   : std::make_shared<const RowFindings>(
+                                         CheckTable(table, m_images.get()), table.RowCount()));
+        return;
     }
+    // The worker shares the table as it is now; the document changes a copy
+    // of its own if it changes before the check ends.
+    m_job.Start([table = m_document.Snapshot(), images = m_images]() -> CheckResult {
+        return std::make_shared<const RowFindings>(CheckTable(*table, images.get()),
+                                                   table->RowCount());
+    });
+    Show(nullptr);
+    m_panel->ShowNote(QStringLiteral("Checking the layout..."));
+}
+
+void LayoutCheckPart::Show(std::shared_ptr<const RowFindings> findings) {
+    m_findings = std::move(findings);
     m_panel->SetFindings(m_findings);
     UpdatePanelEnabled();
     emit FindingsChanged(m_findings);
@@ -86,6 +116,13 @@ void LayoutCheckPart::UpdatePanelEnabled() {
 bool LayoutCheckPart::ConfirmSaveWithErrors() {
     // Before the first load nothing is checked, yet a save still writes a
     // table: it is checked here, so an empty window asks too.
+    if (m_job.Pending()) {
+        // The worker's result would come too late for this question.
+        m_job.Drop();
+        const PitTable& table = m_document.Table();
+        Show(std::make_shared<const RowFindings>(CheckTable(table, m_images.get()),
+                                                 table.RowCount()));
+    }
     std::shared_ptr<const RowFindings> findings = m_findings;
     if (!findings) {
         const PitTable& table = m_document.Table();

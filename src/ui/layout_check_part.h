@@ -4,7 +4,11 @@
 // With an image check (SetImages), the image findings join the layout ones,
 // compared again with the rows at every check from what was measured once.
 // Every check ends in FindingsChanged(), which the list's marks and the
-// layout map follow.
+// layout map follow. A new table of more than kBackgroundRows rows (and an
+// edit of one of more than kBackgroundEditRows) is checked off the window's
+// thread: until its findings come, FindingsChanged(null) says there are
+// none to show (those of the table before are about other rows), and a
+// result for a table changed since is dropped.
 #pragma once
 
 #include <QString>
@@ -13,8 +17,8 @@
 #include <memory>
 #include <vector>
 
+#include "latest_job.h"
 #include "layout/findings.h"
-
 #include "window_part.h"
 
 class FindingsPanel;
@@ -33,8 +37,11 @@ public:
     FindingsPanel* Panel() const { return m_panel; }
     // Opens the list of findings (the Tools menu's "Check").
     QAction* ShowFindingsAction() const { return m_showAction; }
-    // The findings of the last check; null while there is no table to check.
+    // The findings of the last check; null while there is no table to check
+    // or while its check runs.
     std::shared_ptr<const RowFindings> Findings() const { return m_findings; }
+    // True while the table is being checked off the window's thread.
+    bool CheckRunning() const { return m_job.Pending(); }
 
     // Checks the table again; runs after every change of the table.
     void Recheck();
@@ -46,7 +53,9 @@ public:
     void AddFindingCommand(FindingCode code, const QString& text,
                            std::function<void(const Finding&)> run);
     // With error findings (also of the empty table before any load), asks
-    // "The table has errors: ... Save anyway?";
+    // "The table has errors: ... Save anyway?"; a check still running is
+    // done first, on the window's thread, so the question is about the table
+    // being saved;
     // true when the save may go on.
     bool ConfirmSaveWithErrors();
 
@@ -60,13 +69,18 @@ signals:
     void RowsChosen(const std::vector<std::size_t>& rows);
 
 private:
+    using CheckResult = std::shared_ptr<const RowFindings>;
+    // Findings of the table as it is now (null: none), shown and announced.
+    void Show(std::shared_ptr<const RowFindings> findings);
     void UpdatePanelEnabled();
 
     PitDocument& m_document;
     QWidget* m_window;
     bool m_editing = false;
+    bool m_newTable = false;  // the table was replaced since the last check
     std::shared_ptr<const RowFindings> m_findings;
     std::shared_ptr<const ImageCatalog> m_images;
     FindingsPanel* m_panel = nullptr;
     QAction* m_showAction = nullptr;
+    LatestJob<CheckResult> m_job;
 };

@@ -22,6 +22,8 @@ LayoutMapPart::LayoutMapPart(PitDocument& document, PartitionListPart& list,
       m_window(window) {
     m_map = new LayoutMapWidget(window);
     m_map->SetTable(m_document.Table(), nullptr);
+    m_map->SetSnapshotSource([this] { return m_document.Snapshot(); });
+    connect(&m_document, &PitDocument::TableReset, m_map, &LayoutMapWidget::TableReplaced);
     connect(m_map, &LayoutMapWidget::RowsClicked, this,
             [this](const std::vector<std::size_t>& rows) { m_list.ChooseRows(rows); });
     connect(m_list.View()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -45,7 +47,12 @@ LayoutMapPart::LayoutMapPart(PitDocument& document, PartitionListPart& list,
 }
 
 void LayoutMapPart::SetFindings(std::shared_ptr<const RowFindings> findings) {
-    m_map->SetTable(m_document.Table(), std::move(findings));
+    // A table with rows and no findings is being checked: its scene waits
+    // for them (notes under the strips), so it is built once.
+    if (!findings && m_document.Table().RowCount() > 0)
+        m_map->SetWaiting(m_document.Table(), u"Waiting for the layout check...");
+    else
+        m_map->SetTable(m_document.Table(), std::move(findings));
     ShowImages();
     ShowSelection();
 }

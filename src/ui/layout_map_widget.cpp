@@ -34,7 +34,17 @@ const PitTable& NoTable() {
 
 }  // namespace
 
-LayoutMapWidget::LayoutMapWidget(QWidget* parent) : QScrollArea(parent) {
+LayoutMapWidget::LayoutMapWidget(QWidget* parent)
+    : QScrollArea(parent), m_job([this](std::optional<LayoutScene> scene) {
+          const MapMetrics metrics = m_scene.metrics;
+          const double height = m_scene.height;
+          m_scene = {};
+          m_scene = scene ? std::move(*scene)
+                          : Placeholder(metrics, u"Not enough memory to draw the map", height);
+          m_newTable = !scene;
+          SceneReplaced();
+          m_canvas->update();
+      }) {
     setObjectName(QStringLiteral("layoutMap"));
     setAccessibleName(QStringLiteral("Layout map"));
     setAccessibleDescription(kDescription);
@@ -59,6 +69,8 @@ LayoutMapWidget::LayoutMapWidget(QWidget* parent) : QScrollArea(parent) {
 }
 
 void LayoutMapWidget::SetTable(const PitTable& table, std::shared_ptr<const RowFindings> findings) {
+    m_waiting.reset();
+    m_job.Drop();  // a scene being built is of the table before
     m_table = &table;
     m_findings = std::move(findings);
     m_state.hover.reset();
@@ -66,6 +78,18 @@ void LayoutMapWidget::SetTable(const PitTable& table, std::shared_ptr<const RowF
     if (m_state.focus && *m_state.focus >= table.RowCount()) m_state.focus.reset();
     m_stale = true;
     if (isVisible()) m_rebuildTimer.start();
+}
+
+void LayoutMapWidget::SetWaiting(const PitTable& table, const std::u16string& text) {
+    SetTable(table, nullptr);
+    m_waiting = text;
+    // At once: the scene shown until now may be of another table.
+    Rebuild();
+    m_canvas->update();
+}
+
+void LayoutMapWidget::SetSnapshotSource(std::function<std::shared_ptr<const PitTable>()> source) {
+    m_snapshot = std::move(source);
 }
 
 void LayoutMapWidget::SetSelectedRows(std::set<std::size_t> rows) {
@@ -96,14 +120,52 @@ void LayoutMapWidget::Rebuild() {
     m_rebuildTimer.stop();
     const double width = std::max(1, m_canvas->width());
     const MapMetrics metrics = MapMetricsFor(font(), width);
-    std::span<const Finding> findings;
-    if (m_findings) findings = m_findings->All();
+    const PitTable& table = m_table ? *m_table : NoTable();
+    const double height = m_scene.height;
+    m_stale = false;
     // The old scene goes first: two of 100,000 blocks at once are not needed.
     m_scene = {};
-    m_scene = BuildLayoutScene(m_table ? *m_table : NoTable(), metrics, findings);
-    m_stale = false;
+    if (m_waiting) {
+        m_job.Drop();
+        m_scene = Placeholder(metrics, *m_waiting, height);
+        SceneReplaced();
+        return;
+    }
+    const std::size_t rows = table.RowCount();
+    if (m_snapshot && rows > kBackgroundRows && (m_newTable || rows > kBackgroundEditRows)) {
+        if (std::shared_ptr<const PitTable> snapshot = m_snapshot(); snapshot.get() == &table) {
+            m_job.Start([snapshot, metrics, findings = m_findings]() {
+                std::span<const Finding> listed;
+                if (findings) listed = findings->All();
+                return BuildLayoutScene(*snapshot, metrics, listed);
+            });
+            m_scene = Placeholder(metrics, u"Drawing the map...", height);
+            SceneReplaced();
+            return;
+        }
+    }
+    m_job.Drop();
+    m_newTable = false;
+    std::span<const Finding> findings;
+    if (m_findings) findings = m_findings->All();
+    m_scene = BuildLayoutScene(table, metrics, findings);
+    SceneReplaced();
+}
+
+void LayoutMapWidget::SceneReplaced() {
+    ++m_sceneSerial;
     FitHeight();
     UpdateDescription();
+}
+
+LayoutScene LayoutMapWidget::Placeholder(const MapMetrics& metrics, const std::u16string& text,
+                                         double height) const {
+    LayoutScene scene = BuildLayoutScene(NoTable(), metrics, {});
+    scene.empty_text = text;
+    // As tall as the scene before: a map that shrank and grew again would
+    // lose and regain its scroll bar, change its width, and be drawn anew.
+    scene.height = std::max(scene.height, height);
+    return scene;
 }
 
 void LayoutMapWidget::FitHeight() {
@@ -117,12 +179,24 @@ void LayoutMapWidget::keyPressEvent(QKeyEvent* event) {
     std::optional<MapStep> step;
     if (modifiers == Qt::NoModifier) {
         switch (event->key()) {
-            case Qt::Key_Right: step = MapStep::Next; break;
-            case Qt::Key_Left: step = MapStep::Previous; break;
-            case Qt::Key_Up: step = MapStep::Up; break;
-            case Qt::Key_Down: step = MapStep::Down; break;
-            case Qt::Key_Home: step = MapStep::First; break;
-            case Qt::Key_End: step = MapStep::Last; break;
+            case Qt::Key_Right:
+                step = MapStep::Next;
+                break;
+            case Qt::Key_Left:
+                step = MapStep::Previous;
+                break;
+            case Qt::Key_Up:
+                step = MapStep::Up;
+                break;
+            case Qt::Key_Down:
+                step = MapStep::Down;
+                break;
+            case Qt::Key_Home:
+                step = MapStep::First;
+                break;
+            case Qt::Key_End:
+                step = MapStep::Last;
+                break;
             case Qt::Key_Return:
             case Qt::Key_Enter:
             case Qt::Key_Space:
@@ -133,7 +207,8 @@ void LayoutMapWidget::keyPressEvent(QKeyEvent* event) {
                 }
                 event->accept();
                 return;
-            default: break;
+            default:
+                break;
         }
     }
     if (!step) {
@@ -253,6 +328,7 @@ bool LayoutMapWidget::eventFilter(QObject* watched, QEvent* event) {
                 // Only a part is painted with the new scene now: the rest follows.
                 if (!(QRegion(m_canvas->rect()) - region).isEmpty()) m_canvas->update();
             }
+            m_paintedSerial = m_sceneSerial;
             QPainter painter(m_canvas);
             // The painter leaves out what lies outside the region to paint.
             painter.setClipRegion(region);
@@ -260,14 +336,15 @@ bool LayoutMapWidget::eventFilter(QObject* watched, QEvent* event) {
             painter.setFont(font());
             MapPaintState state = m_state;
             if (!hasFocus()) state.focus.reset();  // the focus shows where the keys go
-            PaintLayoutScene(painter, m_scene, m_table ? *m_table : NoTable(),
-                             m_canvas->palette(), state);
+            PaintLayoutScene(painter, m_scene, m_table ? *m_table : NoTable(), m_canvas->palette(),
+                             state);
             return true;
         }
         case QEvent::Resize: {
             const auto* resize = static_cast<QResizeEvent*>(event);
             if (resize->size().width() != resize->oldSize().width()) {
                 m_stale = true;
+                m_job.Drop();
                 if (isVisible()) m_rebuildTimer.start();
             }
             break;

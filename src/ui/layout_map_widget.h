@@ -10,19 +10,28 @@
 // last, Enter or Space selects the focused block's rows as a click does. The
 // focused block is outlined, and the map's accessible description tells its
 // name, offset, length and size.
+//
+// The first scene of a new table of more than kBackgroundRows rows (and
+// every scene of one of more than kBackgroundEditRows) is built off the
+// window's thread when the widget can take a snapshot of the table
+// (SetSnapshotSource); until it comes, the map says so and shows no blocks
+// (the blocks of the table before would stand for other rows).
 #pragma once
 
 #include <QScrollArea>
+#include <QString>
 #include <QTimer>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <QString>
 #include <set>
 #include <unordered_map>
 #include <vector>
 
 #include "draw/layout_painter.h"
+#include "latest_job.h"
 #include "layout/layout_scene.h"
 
 class RowFindings;
@@ -42,6 +51,23 @@ public:
     // changes of one turn make one rebuild), or earlier when the map is
     // painted or pointed at.
     void SetTable(const PitTable& table, std::shared_ptr<const RowFindings> findings);
+    // The table given next is another table (a load): its first scene is
+    // built off the window's thread when it is large.
+    void TableReplaced() { m_newTable = true; }
+    // Shows `table` without blocks, with `text` in their place ("checking
+    // the layout...") until the next SetTable().
+    void SetWaiting(const PitTable& table, const std::u16string& text);
+    // How to take a snapshot of the table given to SetTable() (the same
+    // table, shared), for a build off the window's thread.
+    void SetSnapshotSource(std::function<std::shared_ptr<const PitTable>()> source);
+    // True while a scene is being built off the window's thread.
+    bool BuildRunning() const { return m_job.Pending(); }
+    // True once the canvas has been painted with the complete scene of the
+    // table and findings last given: a test's or benchmark's sign that the
+    // map shows the table.
+    bool ShowsTable() const {
+        return !m_stale && !m_waiting && !m_job.Pending() && m_paintedSerial == m_sceneSerial;
+    }
     void SetSelectedRows(std::set<std::size_t> rows);
     // The images of an image check, by row: each block is filled to its
     // image's flashed size, and `texts` join the blocks' tooltips.
@@ -74,6 +100,11 @@ protected:
 
 private:
     void Rebuild();
+    // The new scene is in m_scene: fits the height and the description to it.
+    void SceneReplaced();
+    // A scene of no blocks that says `text`, at least `height` tall.
+    LayoutScene Placeholder(const MapMetrics& metrics, const std::u16string& text,
+                            double height) const;
     // Rebuilds now if the scene is behind the table or the width: before
     // the scene is painted, pointed at or clicked.
     void CatchUp();
@@ -95,6 +126,12 @@ private:
     std::unordered_map<std::size_t, QString> m_imageTexts;  // by row
     LayoutScene m_scene;
     MapPaintState m_state;
-    bool m_stale = true;  // the table or the width changed since the last rebuild
+    bool m_stale = true;    // the table or the width changed since the last rebuild
     QTimer m_rebuildTimer;  // a single shot of no delay: the next turn of the event loop
+    std::optional<std::u16string> m_waiting;  // SetWaiting's text
+    bool m_newTable = true;                   // no scene of the table was made yet
+    std::function<std::shared_ptr<const PitTable>()> m_snapshot;
+    LatestJob<LayoutScene> m_job;
+    uint64_t m_sceneSerial = 0;    // counts the scenes made
+    uint64_t m_paintedSerial = 0;  // the one the canvas was last painted with
 };

@@ -28,6 +28,11 @@ void PitDocument::NoteChange() {
         emit TableChanged();
 }
 
+PitTable& PitDocument::Writable() {
+    if (m_table.use_count() > 1) m_table = std::make_shared<PitTable>(*m_table);
+    return *m_table;
+}
+
 std::string PitDocument::Place() const {
     return m_member.empty() ? m_path : m_path + ":" + m_member;
 }
@@ -35,9 +40,11 @@ std::string PitDocument::Place() const {
 std::string PitDocument::SaveProposal() const {
     if (m_member.empty()) return m_path;
     const std::size_t slash = m_path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : m_path.substr(0, slash + 1);
+    const std::string folder =
+        slash == std::string::npos ? std::string() : m_path.substr(0, slash + 1);
     const std::size_t member_slash = m_member.rfind('/');
-    return folder + (member_slash == std::string::npos ? m_member : m_member.substr(member_slash + 1));
+    return folder +
+           (member_slash == std::string::npos ? m_member : m_member.substr(member_slash + 1));
 }
 
 FileResult PitDocument::Load(const std::string& path) {
@@ -64,16 +71,16 @@ void PitDocument::Adopt(const std::string& path, PitTable table, const std::stri
 FileResult PitDocument::Save(const std::string& path, WriteMode mode) {
     // The header is written as held except its count, which states the
     // records actually written, so the file never claims records it lacks.
-    PitHdr header = m_table.Header();
-    header.count = static_cast<uint32_t>(m_table.RowCount());
-    if (FileResult written = WritePitFile(path, mode, header, m_table.Rows()); !written)
+    PitHdr header = m_table->Header();
+    header.count = static_cast<uint32_t>(m_table->RowCount());
+    if (FileResult written = WritePitFile(path, mode, header, m_table->Rows()); !written)
         return written;
     // What counts as saved is what was written, not what the path holds now:
     // another program may already have replaced the file.
     m_path = path;
     m_member.clear();
-    if (header != m_table.Header()) {
-        m_table.SetHeader(header);  // the count the file now states
+    if (header != m_table->Header()) {
+        Writable().SetHeader(header);  // the count the file now states
         NoteChange();
     }
     m_undo.setClean();
@@ -92,14 +99,15 @@ void PitDocument::Reset(PitTable table) {
 
 void PitDocument::ReplaceTable(PitTable table) {
     emit TableAboutToBeReset();
-    m_table = std::move(table);
+    // A new table of its own: a snapshot of the old one stays as it was.
+    m_table = std::make_shared<PitTable>(std::move(table));
     emit TableReset();
     NoteChange();
 }
 
 void PitDocument::EditRows(std::size_t first, std::size_t last,
                            const std::function<void(PitTable&)>& edit) {
-    edit(m_table);
+    edit(Writable());
     emit RowsChanged(static_cast<int>(first), static_cast<int>(last));
     NoteChange();
 }
@@ -107,7 +115,7 @@ void PitDocument::EditRows(std::size_t first, std::size_t last,
 void PitDocument::InsertRows(std::size_t at, std::span<const PitItem> rows) {
     if (rows.empty()) return;
     emit RowsAboutToBeInserted(static_cast<int>(at), static_cast<int>(at + rows.size() - 1));
-    m_table.InsertRows(at, rows);
+    Writable().InsertRows(at, rows);
     emit RowsInserted();
     NoteChange();
 }
@@ -115,7 +123,7 @@ void PitDocument::InsertRows(std::size_t at, std::span<const PitItem> rows) {
 void PitDocument::RemoveRows(std::size_t first, std::size_t count) {
     if (count == 0) return;
     emit RowsAboutToBeRemoved(static_cast<int>(first), static_cast<int>(first + count - 1));
-    m_table.RemoveRows(first, count);
+    Writable().RemoveRows(first, count);
     emit RowsRemoved();
     NoteChange();
 }

@@ -13,6 +13,7 @@
 #include <QUndoStack>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -32,7 +33,11 @@ public:
     explicit PitDocument(QObject* parent = nullptr);
     ~PitDocument() override;
 
-    const PitTable& Table() const { return m_table; }
+    const PitTable& Table() const { return *m_table; }
+    // The table as it is now, shared with work done off the window's thread
+    // (the layout check and map of a large table): a later change leaves
+    // it as it is (the document then changes a copy of its own).
+    std::shared_ptr<const PitTable> Snapshot() const { return m_table; }
     // The file the table was last loaded from or saved to; empty before the first.
     // For a table read from a package, the package.
     const std::string& Path() const { return m_path; }
@@ -112,8 +117,10 @@ signals:
 
 private:
     void NoteChange();
+    // The table to change: a copy of its own while a snapshot is shared.
+    PitTable& Writable();
 
-    PitTable m_table;
+    std::shared_ptr<PitTable> m_table = std::make_shared<PitTable>();
     std::string m_path;
     std::string m_member;
     QUndoStack m_undo;

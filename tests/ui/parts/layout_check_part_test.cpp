@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "findings_panel.h"
+#include "layout/layout_check.h"
 #include "layout/row_findings.h"
 #include "part_suites.h"
 #include "table_commands.h"
@@ -28,6 +29,25 @@ PitTable Overlapping() {
     return table;
 }
 
+// Grows row 0 of the document's table over row 1: one overlap error.
+void GrowFirstRow(PitDocument& document) {
+    document.EditRows(0, 0, [](PitTable& table) {
+        PitItem first = table.Row(0);
+        first.blklen += 5;
+        table.SetRow(0, first);
+    });
+}
+
+// The messages of `findings`, beside those of a check of `table` now.
+void CompareWithCheckOf(const RowFindings& findings, const PitTable& table) {
+    std::vector<std::u16string> shown, expected;
+    for (const Finding& finding : findings.All()) shown.push_back(finding.message);
+    for (const Finding& finding : CheckLayout(table.Header(), table.Rows()))
+        expected.push_back(finding.message);
+    QCOMPARE(shown, expected);
+    QCOMPARE(findings.RowCount(), table.RowCount());
+}
+
 }  // namespace
 
 class LayoutCheckPartTest : public QObject {
@@ -36,6 +56,9 @@ private slots:
     void findingsFollowEveryChange();
     void totalsLineRestsInEditModeAndWithoutFindings();
     void saveWithErrorsIsAskedAbout();
+    void largeTableIsCheckedOffTheWindowsThread();
+    void resultForAChangedTableIsDropped();
+    void saveWhileCheckingAsksAboutTheTableAsItIs();
 };
 
 void LayoutCheckPartTest::findingsFollowEveryChange() {
@@ -86,6 +109,58 @@ void LayoutCheckPartTest::saveWithErrorsIsAskedAbout() {
         QVERIFY(answerer.Seen().text.startsWith(QStringLiteral("The table has errors: \n")));
         QVERIFY(answerer.Seen().text.endsWith(QStringLiteral("\n\nSave anyway?")));
     }
+}
+
+void LayoutCheckPartTest::largeTableIsCheckedOffTheWindowsThread() {
+    CheckWindow w;
+    QSignalSpy announced(w.part, &LayoutCheckPart::FindingsChanged);
+    w.Load(LargeTable());
+    // Nothing shown while the check runs: the old findings were about other rows.
+    QVERIFY(w.part->CheckRunning());
+    QVERIFY(w.part->Findings() == nullptr);
+    QCOMPARE(w.part->Panel()->text(), QStringLiteral("Checking the layout..."));
+    QTRY_VERIFY(!w.part->CheckRunning());
+    QVERIFY(w.part->Findings() != nullptr);
+    CompareWithCheckOf(*w.part->Findings(), w.document->Table());
+    QCOMPARE(announced.count(), 2);
+    QVERIFY(announced.at(0).at(0).value<Findings>() == nullptr);
+    QCOMPARE(announced.at(1).at(0).value<Findings>(), w.part->Findings());
+}
+
+void LayoutCheckPartTest::resultForAChangedTableIsDropped() {
+    CheckWindow w;
+    QSignalSpy announced(w.part, &LayoutCheckPart::FindingsChanged);
+    w.Load(LargeTable());
+    // The table changes before the check of the loaded one can be taken:
+    // that result is dropped, and only the changed table's findings come.
+    GrowFirstRow(*w.document);
+    QTRY_VERIFY(!w.part->CheckRunning());
+    QTest::qWait(50);  // nothing more comes
+    QCOMPARE(announced.count(), 3);
+    QVERIFY(announced.at(0).at(0).value<Findings>() == nullptr);
+    QVERIFY(announced.at(1).at(0).value<Findings>() == nullptr);
+    const auto findings = announced.at(2).at(0).value<Findings>();
+    QVERIFY(findings != nullptr);
+    QCOMPARE(findings->Totals().errors, std::size_t{1});
+    CompareWithCheckOf(*findings, w.document->Table());
+}
+
+void LayoutCheckPartTest::saveWhileCheckingAsksAboutTheTableAsItIs() {
+    CheckWindow w;
+    w.Load(LargeTable());
+    GrowFirstRow(*w.document);
+    QVERIFY(w.part->CheckRunning());
+    QSignalSpy announced(w.part, &LayoutCheckPart::FindingsChanged);
+    BoxAnswerer answerer(QMessageBox::No);
+    QVERIFY(!w.part->ConfirmSaveWithErrors());
+    QCOMPARE(answerer.Seen().count, 1);
+    QVERIFY(answerer.Seen().text.contains(QStringLiteral("\"P0\" (row 0)")));
+    // The check was done for the question; the worker's result is not shown.
+    QVERIFY(!w.part->CheckRunning());
+    QCOMPARE(announced.count(), 1);
+    CompareWithCheckOf(*w.part->Findings(), w.document->Table());
+    QTest::qWait(100);
+    QCOMPARE(announced.count(), 1);
 }
 
 VARN_PART_SUITE(LayoutCheckPartTest);

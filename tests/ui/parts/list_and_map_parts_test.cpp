@@ -29,6 +29,13 @@ struct MapWindow : ListWindow {
 
 std::vector<int> Selected(const PartitionListPart& list) { return list.View()->SelectedRows(); }
 
+// The findings of the document's table, given to the map as the check gives them.
+void CheckFor(MapWindow& w) {
+    const PitTable& table = w.document->Table();
+    w.part->SetFindings(std::make_shared<const RowFindings>(
+        CheckLayout(table.Header(), table.Rows()), table.RowCount()));
+}
+
 }  // namespace
 
 class ListAndMapPartsTest : public QObject {
@@ -39,6 +46,7 @@ private slots:
     void listBoxesRestInEditMode();
     void mapFollowsFindingsAndSelection();
     void mapBoxKeepsItsChoice();
+    void largeTableIsDrawnOffTheWindowsThread();
 };
 
 void ListAndMapPartsTest::listSelectsTheRowsAChangeConcerns() {
@@ -105,6 +113,38 @@ void ListAndMapPartsTest::mapBoxKeepsItsChoice() {
     QVERIFY(!again.MapBox()->isChecked());
     again.SetVisible(true);
     QVERIFY(again.MapBox()->isChecked());
+}
+
+void ListAndMapPartsTest::largeTableIsDrawnOffTheWindowsThread() {
+    MapWindow w;
+    w.part->SetVisible(true);
+    w.window->show();
+    LayoutMapWidget* map = w.part->Map();
+    w.Load(LargeTable());
+    w.part->SetFindings(nullptr);  // as the check says while it runs
+    QVERIFY(map->Scene().strips.empty());
+    QCOMPARE(map->Scene().empty_text, std::u16string(u"Waiting for the layout check..."));
+
+    CheckFor(w);
+    while (!map->BuildRunning()) QCoreApplication::processEvents();
+    QVERIFY(map->Scene().strips.empty());  // not before the worker's scene comes
+    // The table changes while its map is drawn: that map is dropped, and the
+    // map shows the changed table's.
+    w.document->EditRows(0, 0, [](PitTable& table) {
+        PitItem first = table.Row(0);
+        first.blklen += 5;
+        table.SetRow(0, first);
+    });
+    CheckFor(w);
+    QTRY_VERIFY(map->ShowsTable());
+    const PitTable& table = w.document->Table();
+    const LayoutScene expected =
+        BuildLayoutScene(table, map->Scene().metrics, CheckLayout(table.Header(), table.Rows()));
+    QCOMPARE(map->Scene().strips.size(), std::size_t{1});
+    QCOMPARE(map->Scene().strips[0].caption, expected.strips[0].caption);
+    QCOMPARE(map->Scene().strips[0].notes, expected.strips[0].notes);
+    QCOMPARE(map->Scene().strips[0].items.size(), expected.strips[0].items.size());
+    QVERIFY(map->Scene().strips[0].caption.find(u"1 overlap") != std::u16string::npos);
 }
 
 VARN_PART_SUITE(ListAndMapPartsTest);

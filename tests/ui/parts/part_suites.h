@@ -6,12 +6,14 @@
 #include <QObject>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "fixtures/small_tables.h"
+#include "latest_job.h"
 #include "pit_document.h"
 #include "ui/window_test_helpers.h"
 
@@ -53,4 +55,15 @@ inline PitTable SixRows() {
     return fixtures::TableOf({Entry("BOOT", 1, 0, 100), Entry("RECOVERY", 2, 100, 100),
                               Entry("SYSTEM", 3, 200, 400), Entry("CACHE", 4, 600, 50),
                               Entry("HIDDEN", 5, 650, 50), Entry("USERDATA", 6, 700, 300)});
+}
+
+// More rows than the window checks and draws on its own thread: partitions
+// "P0", "P1", ... of 10 blocks each, one after the other on one device.
+inline PitTable LargeTable() {
+    std::vector<PitItem> rows;
+    for (std::size_t i = 0; i < kBackgroundRows + 10; ++i) {
+        rows.push_back(fixtures::Entry("P" + std::to_string(i), static_cast<uint32_t>(i + 1),
+                                       static_cast<uint32_t>(10 * i), 10));
+    }
+    return fixtures::TableOf(rows);
 }
