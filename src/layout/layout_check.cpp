@@ -149,6 +149,30 @@ std::u16string JoinAnd(const std::vector<std::u16string>& parts) {
     return text;
 }
 
+// Whether a code of one field has no name. Rows after rows mostly repeat
+// the code before, whose answer is kept.
+class UnnamedCodes {
+public:
+    explicit UnnamedCodes(std::u16string (*name_of)(uint32_t)) : m_nameOf(name_of) {}
+
+    bool Unnamed(uint32_t code) {
+        if (!m_known || code != m_code) {
+            const std::u16string name = m_nameOf(code);
+            m_code = code;
+            m_unnamed = name == u"UNKNOWN" || name == u"UKNOWN";
+            m_known = true;
+        }
+        return m_unnamed;
+    }
+    std::u16string Name(uint32_t code) const { return m_nameOf(code); }
+
+private:
+    std::u16string (*m_nameOf)(uint32_t);
+    bool m_known = false;
+    uint32_t m_code = 0;
+    bool m_unnamed = false;
+};
+
 void CheckEachRow(std::span<const PitItem> rows, const DeviceCapacities& capacities,
                   std::vector<Finding>& out) {
     CodeFindings beyond_32_bit(FindingCode::Beyond32Bit, out);
@@ -159,6 +183,9 @@ void CheckEachRow(std::span<const PitItem> rows, const DeviceCapacities& capacit
     CodeFindings zero_length(FindingCode::ZeroLength, out);
     CodeFindings out_of_order(FindingCode::OutOfOrder, out);
     std::unordered_map<uint32_t, std::size_t> last_row_of_device;
+    UnnamedCodes device_names(GetDevTypeName);
+    UnnamedCodes part_names(GetPartTypeName);
+    UnnamedCodes fs_names(GetFsTypeName);
 
     for (std::size_t row = 0; row < rows.size(); ++row) {
         const PitItem& item = rows[row];
@@ -201,15 +228,15 @@ void CheckEachRow(std::span<const PitItem> rows, const DeviceCapacities& capacit
             });
         }
         std::vector<std::u16string> unnamed;
-        const auto note_code = [&](std::u16string_view field, uint32_t code, std::u16string name) {
-            if (name == u"UNKNOWN" || name == u"UKNOWN") {
-                unnamed.push_back(std::u16string(field) + u" " + Number(code) + u" (\"" + name +
-                                  u"\")");
+        const auto note_code = [&](std::u16string_view field, uint32_t code, UnnamedCodes& names) {
+            if (names.Unnamed(code)) {
+                unnamed.push_back(std::u16string(field) + u" " + Number(code) + u" (\"" +
+                                  names.Name(code) + u"\")");
             }
         };
-        note_code(u"device_type", item.device_type, GetDevTypeName(item.device_type));
-        note_code(u"part_type", item.part_type, GetPartTypeName(item.part_type));
-        note_code(u"fs_type", item.fs_type, GetFsTypeName(item.fs_type));
+        note_code(u"device_type", item.device_type, device_names);
+        note_code(u"part_type", item.part_type, part_names);
+        note_code(u"fs_type", item.fs_type, fs_names);
         if (!unnamed.empty()) {
             unknown_code.Add({row}, [&] {
                 return RowName(rows, row) + u" has " +

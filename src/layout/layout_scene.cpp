@@ -175,11 +175,14 @@ MapStrip BuildStrip(const PitTable& table, uint32_t device, const DeviceRows& ro
     // by the same partitions throughout. Each offset and end is sorted once
     // with what it belongs to, so its bound's index is known without a search:
     // event 2k is the offset of rows.ranged[k], 2k + 1 its end, and
-    // 2 * ranged + j the offset of rows.zero[j].
+    // 2 * ranged + j the offset of rows.zero[j]. Ties go by `who`, so the
+    // offsets of ranged rows come in (offset, row) order: the lanes' order.
     struct Event {
         uint64_t block;
         std::size_t who;
-        bool operator<(const Event& other) const { return block < other.block; }
+        bool operator<(const Event& other) const {
+            return block != other.block ? block < other.block : who < other.who;
+        }
     };
     const std::size_t ranged_count = rows.ranged.size();
     std::vector<Event> events;
@@ -193,9 +196,14 @@ MapStrip BuildStrip(const PitTable& table, uint32_t device, const DeviceRows& ro
     std::sort(events.begin(), events.end());
     std::vector<uint64_t> bounds;
     std::vector<std::size_t> bound_of(events.size());  // by event
+    // The ranged rows by offset, then by row: the order lanes are given in.
+    std::vector<std::size_t> by_offset;
+    by_offset.reserve(ranged_count);
     for (const Event& event : events) {
         if (bounds.empty() || bounds.back() != event.block) bounds.push_back(event.block);
         bound_of[event.who] = bounds.size() - 1;
+        if (event.who < 2 * ranged_count && event.who % 2 == 0)
+            by_offset.push_back(rows.ranged[event.who / 2]);
     }
     events = {};
     const std::size_t ranges = bounds.size() - 1;
@@ -291,10 +299,6 @@ MapStrip BuildStrip(const PitTable& table, uint32_t device, const DeviceRows& ro
     }
 
     // Lanes: each partition in the first lane free at its offset.
-    std::vector<std::size_t> by_offset = rows.ranged;
-    std::stable_sort(by_offset.begin(), by_offset.end(), [&](std::size_t a, std::size_t b) {
-        return table.Row(a).offset < table.Row(b).offset;
-    });
     std::vector<uint64_t> lane_end;
     std::vector<std::size_t> lane_of(table.RowCount(), 0);
     for (const std::size_t row : by_offset) {
