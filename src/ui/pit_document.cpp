@@ -1,5 +1,6 @@
 #include "pit_document.h"
 
+#include <atomic>
 #include <utility>
 
 #include "core/pit_file.h"
@@ -29,7 +30,13 @@ void PitDocument::NoteChange() {
 }
 
 PitTable& PitDocument::Writable() {
-    if (m_table.use_count() > 1) m_table = std::make_shared<PitTable>(*m_table);
+    if (m_table.use_count() > 1) {
+        m_table = std::make_shared<PitTable>(*m_table);
+    } else {
+        // A worker that let its snapshot go has read the table before: its
+        // reads come before the writes that follow.
+        std::atomic_thread_fence(std::memory_order_acquire);
+    }
     return *m_table;
 }
 
