@@ -517,21 +517,24 @@ void MainWindowTest::largeTables() {
     QCOMPARE(w.dialog->windowTitle(), Title(large));
 
     // Cancel in the progress dialog stops the read: the table shown stays,
-    // and no message follows.
+    // and no message follows. The button is clicked as soon as the window's
+    // loop turns during the read, before the dialog shows itself (after
+    // 400 ms), so that a fast machine, which reads the file sooner, still
+    // gets to cancel.
     const QString largest = sparse("largest.pit", 1'900'000, 1'900'000);
     int cancels = 0;
     QTimer canceller;
     QObject::connect(&canceller, &QTimer::timeout, [&] {
         for (QWidget* top : QApplication::topLevelWidgets()) {
             auto* progress = qobject_cast<QProgressDialog*>(top);
-            if (progress == nullptr || !progress->isVisible()) continue;
+            if (progress == nullptr) continue;
             if (auto* button = progress->findChild<QPushButton*>()) {
                 button->click();
                 ++cancels;
             }
         }
     });
-    canceller.start(20);
+    canceller.start(0);
     BoxAnswerer answerer(QMessageBox::Ok);
     w.answers->open.push_back(largest);
     w.Child<QPushButton>("loadButton")->click();
