@@ -81,15 +81,15 @@ void LayoutCheckPart::Recheck() {
         return std::make_shared<const RowFindings>(CheckTable(*table, images.get()),
                                                    table->RowCount());
     });
-    Show(nullptr);
+    Show(nullptr, true);
     m_panel->ShowNote(QStringLiteral("Checking the layout..."));
 }
 
-void LayoutCheckPart::Show(std::shared_ptr<const RowFindings> findings) {
+void LayoutCheckPart::Show(std::shared_ptr<const RowFindings> findings, bool checking) {
     m_findings = std::move(findings);
     m_panel->SetFindings(m_findings);
     UpdatePanelEnabled();
-    emit FindingsChanged(m_findings);
+    emit FindingsChanged(m_findings, checking);
 }
 
 void LayoutCheckPart::SetImages(std::shared_ptr<const ImageCatalog> images) {

@@ -6,9 +6,10 @@
 // Every check ends in FindingsChanged(), which the list's marks and the
 // layout map follow. A new table of more than kBackgroundRows rows (and an
 // edit of one of more than kBackgroundEditRows) is checked off the window's
-// thread: until its findings come, FindingsChanged(null) says there are
-// none to show (those of the table before are about other rows), and a
-// result for a table changed since is dropped.
+// thread: until its findings come, FindingsChanged(null, checking) says
+// there are none to show yet (those of the table before are about other
+// rows), and a result for a table changed since is dropped. A check that
+// runs out of memory ends in FindingsChanged(null, not checking).
 #pragma once
 
 #include <QString>
@@ -64,14 +65,15 @@ public:
 
 signals:
     // After every check: the findings of the table as it is now (null: none).
-    void FindingsChanged(std::shared_ptr<const RowFindings> findings);
+    // `checking`: there are none yet because a check of this table runs.
+    void FindingsChanged(std::shared_ptr<const RowFindings> findings, bool checking);
     // The rows of a finding chosen in the list of findings.
     void RowsChosen(const std::vector<std::size_t>& rows);
 
 private:
     using CheckResult = std::shared_ptr<const RowFindings>;
     // Findings of the table as it is now (null: none), shown and announced.
-    void Show(std::shared_ptr<const RowFindings> findings);
+    void Show(std::shared_ptr<const RowFindings> findings, bool checking = false);
     void UpdatePanelEnabled();
 
     PitDocument& m_document;

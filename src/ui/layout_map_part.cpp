@@ -46,10 +46,11 @@ LayoutMapPart::LayoutMapPart(PitDocument& document, PartitionListPart& list,
     connect(m_mapBox, &QCheckBox::toggled, m_mapAction, &QAction::setChecked);
 }
 
-void LayoutMapPart::SetFindings(std::shared_ptr<const RowFindings> findings) {
-    // A table with rows and no findings is being checked: its scene waits
-    // for them (notes under the strips), so it is built once.
-    if (!findings && m_document.Table().RowCount() > 0)
+void LayoutMapPart::SetFindings(std::shared_ptr<const RowFindings> findings, bool checking) {
+    // The scene of a table being checked waits for its findings (notes under
+    // the strips), so it is built once. A check that failed gives none: the
+    // table is drawn without notes.
+    if (checking && m_document.Table().RowCount() > 0)
         m_map->SetWaiting(m_document.Table(), u"Waiting for the layout check...");
     else
         m_map->SetTable(m_document.Table(), std::move(findings));

@@ -35,8 +35,9 @@ public:
     // The box as a checkable entry of the View menu, kept in step with it.
     QAction* MapAction() const { return m_mapAction; }
 
-    // Shows the table as it is now, with the findings of its check.
-    void SetFindings(std::shared_ptr<const RowFindings> findings);
+    // Shows the table as it is now, with the findings of its check (null:
+    // none). While the check runs (`checking`), the map waits for them.
+    void SetFindings(std::shared_ptr<const RowFindings> findings, bool checking = false);
     // The images of an image check (null: none), shown on the blocks from
     // now on, against the table as it is at each check.
     void SetImages(std::shared_ptr<const ImageCatalog> images);

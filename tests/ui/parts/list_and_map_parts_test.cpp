@@ -47,6 +47,7 @@ private slots:
     void mapFollowsFindingsAndSelection();
     void mapBoxKeepsItsChoice();
     void largeTableIsDrawnOffTheWindowsThread();
+    void mapOfAFailedCheckShowsTheTable();
 };
 
 void ListAndMapPartsTest::listSelectsTheRowsAChangeConcerns() {
@@ -121,7 +122,7 @@ void ListAndMapPartsTest::largeTableIsDrawnOffTheWindowsThread() {
     w.window->show();
     LayoutMapWidget* map = w.part->Map();
     w.Load(LargeTable());
-    w.part->SetFindings(nullptr);  // as the check says while it runs
+    w.part->SetFindings(nullptr, true);  // as the check says while it runs
     QVERIFY(map->Scene().strips.empty());
     QCOMPARE(map->Scene().empty_text, std::u16string(u"Waiting for the layout check..."));
 
@@ -145,6 +146,23 @@ void ListAndMapPartsTest::largeTableIsDrawnOffTheWindowsThread() {
     QCOMPARE(map->Scene().strips[0].notes, expected.strips[0].notes);
     QCOMPARE(map->Scene().strips[0].items.size(), expected.strips[0].items.size());
     QVERIFY(map->Scene().strips[0].caption.find(u"1 overlap") != std::u16string::npos);
+}
+
+// A check that ran out of memory gives no findings and runs no more: the map
+// draws the table without notes instead of waiting for them for ever.
+void ListAndMapPartsTest::mapOfAFailedCheckShowsTheTable() {
+    MapWindow w;
+    w.part->SetVisible(true);
+    w.window->show();
+    LayoutMapWidget* map = w.part->Map();
+    w.Load(SixRows());
+    w.part->SetFindings(nullptr, true);
+    QVERIFY(map->Scene().strips.empty());
+    w.part->SetFindings(nullptr, false);
+    QTRY_VERIFY(map->ShowsTable());
+    QCOMPARE(map->Scene().strips.size(), std::size_t{1});
+    QVERIFY(map->Scene().empty_text.empty());
+    QVERIFY(map->Scene().strips[0].notes.empty());
 }
 
 VARN_PART_SUITE(ListAndMapPartsTest);
