@@ -35,6 +35,12 @@ void Lz4FrameParts::Take(const uint8_t* data, std::size_t size) {
     }
 }
 
+void Lz4FrameParts::StartBlockSize() {
+    m_part = Part::BlockSize;
+    m_left = 4;
+    m_fieldSize = 0;
+}
+
 // Moves on to the part after the one just ended (parts of no bytes are passed over).
 void Lz4FrameParts::Next() {
     switch (m_part) {
@@ -45,9 +51,7 @@ void Lz4FrameParts::Next() {
             return;
         case Part::HeaderRest:
         case Part::BlockChecksum:
-            m_part = Part::BlockSize;
-            m_left = 4;
-            m_fieldSize = 0;
+            StartBlockSize();
             return;
         case Part::BlockSize: {
             const uint32_t field = uint32_t{m_field[0]} | uint32_t{m_field[1]} << 8 |
@@ -67,9 +71,7 @@ void Lz4FrameParts::Next() {
                 m_part = Part::BlockChecksum;
                 m_left = 4;
             } else {
-                m_part = Part::BlockSize;
-                m_left = 4;
-                m_fieldSize = 0;
+                StartBlockSize();
             }
             return;
         case Part::ContentChecksum:

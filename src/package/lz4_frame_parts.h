@@ -22,6 +22,8 @@ private:
     enum class Part { Start, HeaderRest, BlockSize, BlockData, BlockChecksum, ContentChecksum, End };
 
     void Next();
+    // The next block's size field (or the end mark) comes.
+    void StartBlockSize();
 
     Part m_part = Part::Start;
     uint64_t m_left = 5;  // the magic number and the flag byte
