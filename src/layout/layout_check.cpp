@@ -1,15 +1,20 @@
 #include "layout_check.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
 #include "core/code_names.h"
+#include "core/radix_sort.h"
 #include "layout/finding_text.h"
 
 namespace {
@@ -76,15 +81,26 @@ public:
 
     bool Full() const { return m_listed >= kMaxListedFindings; }
 
-    // `rows` ascending; `message` is called only for a finding that is listed.
+    // `rows` ascending; `message` is called only for a finding that is listed,
+    // and the rows of one that is not are copied into no list of their own.
     template <typename MakeMessage>
-    void Add(std::vector<std::size_t> rows, MakeMessage message) {
+    void Add(std::initializer_list<std::size_t> rows, MakeMessage message) {
         if (Full()) {
             ++m_unlisted;
             m_unlistedRows.insert(m_unlistedRows.end(), rows.begin(), rows.end());
             return;
         }
-        m_out.push_back(Finding{SeverityOf(m_code), m_code, std::move(rows), message()});
+        m_out.push_back(Finding{SeverityOf(m_code), m_code, rows, message()});
+        ++m_listed;
+    }
+    template <typename MakeMessage>
+    void Add(const std::vector<std::size_t>& rows, MakeMessage message) {
+        if (Full()) {
+            ++m_unlisted;
+            m_unlistedRows.insert(m_unlistedRows.end(), rows.begin(), rows.end());
+            return;
+        }
+        m_out.push_back(Finding{SeverityOf(m_code), m_code, rows, message()});
         ++m_listed;
     }
 
@@ -99,7 +115,10 @@ public:
 private:
     void Close() {
         if (m_unlisted == 0) return;
-        std::sort(m_unlistedRows.begin(), m_unlistedRows.end());
+        // Rows of findings in row order come sorted already.
+        if (!std::is_sorted(m_unlistedRows.begin(), m_unlistedRows.end())) {
+            RadixSortByKey(m_unlistedRows, [](std::size_t row) { return uint64_t{row}; });
+        }
         m_unlistedRows.erase(std::unique(m_unlistedRows.begin(), m_unlistedRows.end()),
                              m_unlistedRows.end());
         std::u16string message = u"and " + Number(m_unlisted) + u" more " +
@@ -136,7 +155,7 @@ void CheckHeader(const PitHdr& header, std::size_t row_count, std::vector<Findin
 // ---- Each row on its own ----
 
 bool HasZeroByte(const NameField& field) {
-    return std::find(field.begin(), field.end(), uint8_t{0}) != field.end();
+    return std::memchr(field.data(), 0, field.size()) != nullptr;
 }
 
 // "a, b and c"
@@ -149,28 +168,52 @@ std::u16string JoinAnd(const std::vector<std::u16string>& parts) {
     return text;
 }
 
-// Whether a code of one field has no name. Rows after rows mostly repeat
-// the code before, whose answer is kept.
+// Whether a code of one field has no name. A table uses few codes of each
+// field, so the answers are kept by code, a slot for each of the last 64
+// codes seen, instead of naming the code again for every row.
 class UnnamedCodes {
 public:
     explicit UnnamedCodes(std::u16string (*name_of)(uint32_t)) : m_nameOf(name_of) {}
 
     bool Unnamed(uint32_t code) {
-        if (!m_known || code != m_code) {
+        Answer& answer = m_answers[code % m_answers.size()];
+        if (!answer.known || answer.code != code) {
             const std::u16string name = m_nameOf(code);
-            m_code = code;
-            m_unnamed = name == u"UNKNOWN" || name == u"UKNOWN";
-            m_known = true;
+            answer = {true, code, name == u"UNKNOWN" || name == u"UKNOWN"};
         }
-        return m_unnamed;
+        return answer.unnamed;
     }
     std::u16string Name(uint32_t code) const { return m_nameOf(code); }
 
 private:
+    struct Answer {
+        bool known = false;
+        uint32_t code = 0;
+        bool unnamed = false;
+    };
     std::u16string (*m_nameOf)(uint32_t);
-    bool m_known = false;
-    uint32_t m_code = 0;
-    bool m_unnamed = false;
+    std::array<Answer, 64> m_answers{};
+};
+
+// The last row seen of each device. A row mostly follows one of its own
+// device, whose entry is kept at hand instead of looked up again.
+class LastRowOfDevice {
+public:
+    // The last row of `device` before this one, if any; `row` becomes its last.
+    std::optional<std::size_t> Exchange(uint32_t device, std::size_t row) {
+        if (m_last == nullptr || m_device != device) {
+            const auto [entry, first] = m_rows.try_emplace(device, row);
+            m_device = device;
+            m_last = &entry->second;
+            if (first) return std::nullopt;
+        }
+        return std::exchange(*m_last, row);
+    }
+
+private:
+    std::unordered_map<uint32_t, std::size_t> m_rows;  // nodes stay where they are
+    uint32_t m_device = 0;
+    std::size_t* m_last = nullptr;  // the entry of m_device
 };
 
 void CheckEachRow(std::span<const PitItem> rows, const DeviceCapacities& capacities,
@@ -182,7 +225,7 @@ void CheckEachRow(std::span<const PitItem> rows, const DeviceCapacities& capacit
     CodeFindings unknown_code(FindingCode::UnknownCode, out);
     CodeFindings zero_length(FindingCode::ZeroLength, out);
     CodeFindings out_of_order(FindingCode::OutOfOrder, out);
-    std::unordered_map<uint32_t, std::size_t> last_row_of_device;
+    LastRowOfDevice last_row_of_device;
     UnnamedCodes device_names(GetDevTypeName);
     UnnamedCodes part_names(GetPartTypeName);
     UnnamedCodes fs_names(GetFsTypeName);
@@ -249,9 +292,8 @@ void CheckEachRow(std::span<const PitItem> rows, const DeviceCapacities& capacit
                 return RowName(rows, row) + u" has a length of 0 blocks: it takes no space";
             });
         }
-        const auto [last, first_on_device] = last_row_of_device.try_emplace(item.device_type, row);
-        if (!first_on_device) {
-            const std::size_t before = last->second;
+        if (const std::optional<std::size_t> last = last_row_of_device.Exchange(item.device_type, row)) {
+            const std::size_t before = *last;
             if (item.offset < rows[before].offset) {
                 out_of_order.Add({before, row}, [&] {
                     return RowName(rows, row) + u" starts at block " + Number(item.offset) +
@@ -260,7 +302,6 @@ void CheckEachRow(std::span<const PitItem> rows, const DeviceCapacities& capacit
                            u": row order is not block order";
                 });
             }
-            last->second = row;
         }
     }
 }
@@ -279,9 +320,15 @@ struct Keyed {
 
 // Groups of two or more rows with equal keys, each ascending, ordered by
 // their first row.
+// `keyed` in row order.
 template <typename Key>
 std::vector<std::vector<std::size_t>> SharedKeyGroups(std::vector<Keyed<Key>> keyed) {
-    std::sort(keyed.begin(), keyed.end());
+    if constexpr (std::is_unsigned_v<Key>) {
+        // Stable, so rows of one key stay in row order.
+        RadixSortByKey(keyed, [](const Keyed<Key>& k) { return uint64_t{k.key}; }, sizeof(Key));
+    } else {
+        std::sort(keyed.begin(), keyed.end());
+    }
     std::vector<std::vector<std::size_t>> groups;
     for (std::size_t i = 0; i < keyed.size();) {
         std::size_t j = i + 1;
@@ -305,14 +352,17 @@ std::string_view NameBytes(const NameField& field) {
 }
 
 // Groups of two or more rows with the same non-empty name. Rows are sorted by
-// a hash of their name, which keeps the sort in one small block of memory;
-// rows whose hashes agree are then told apart by their names.
+// 32 bits of a hash of their name, which keeps the sort in one small block of
+// memory and four passes; rows whose hashes agree are then told apart by
+// their names.
 std::vector<std::vector<std::size_t>> SharedNameGroups(std::span<const PitItem> rows) {
-    std::vector<Keyed<std::size_t>> hashed;
+    std::vector<Keyed<uint32_t>> hashed;
     hashed.reserve(rows.size());
     for (std::size_t row = 0; row < rows.size(); ++row) {
         const std::string_view name = NameBytes(rows[row].partname);
-        if (!name.empty()) hashed.push_back({std::hash<std::string_view>{}(name), row});
+        if (name.empty()) continue;
+        const uint64_t hash = std::hash<std::string_view>{}(name);
+        hashed.push_back({static_cast<uint32_t>(hash ^ (hash >> 32)), row});
     }
     std::vector<std::vector<std::size_t>> groups;
     for (auto& same_hash : SharedKeyGroups(std::move(hashed))) {
@@ -371,16 +421,9 @@ std::vector<Range> RangesByDevice(std::span<const PitItem> rows) {
         if (item.blklen == 0) continue;  // takes no blocks
         ranges.push_back({item.device_type, item.offset, uint64_t{item.offset} + item.blklen, row});
     }
-    std::sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) {
-        if (a.device != b.device) return a.device < b.device;
-        if (a.start != b.start) return a.start < b.start;
-        return a.row < b.row;
-    });
+    // Stable: ranges of one device and first block stay in row order.
+    RadixSortByKey(ranges, [](const Range& r) { return uint64_t{r.device} << 32 | r.start; });
     return ranges;
-}
-
-std::vector<std::size_t> Ascending(std::size_t a, std::size_t b) {
-    return a < b ? std::vector<std::size_t>{a, b} : std::vector<std::size_t>{b, a};
 }
 
 // Unused blocks between ranges that follow each other in block order.
@@ -392,7 +435,7 @@ void FindGaps(std::span<const PitItem> rows, std::span<const Range> device_range
         if (range.start > reached) {
             const uint64_t unused = range.start - reached;
             const std::size_t before = reached_by;
-            gaps.Add(Ascending(before, range.row), [&] {
+            gaps.Add({std::min(before, range.row), std::max(before, range.row)}, [&] {
                 return BlocksText(unused) + u" unused on " + DeviceText(range.device) +
                        u", blocks " + Number(reached) + u" to " + Number(range.start - 1) +
                        u", between " + RowName(rows, before) + u" and " + RowName(rows, range.row);
