@@ -9,12 +9,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
 #include "core/code_names.h"
-#include "core/radix_sort.h"
 #include "layout/finding_text.h"
 
 namespace {
@@ -115,12 +113,21 @@ public:
 private:
     void Close() {
         if (m_unlisted == 0) return;
-        // Rows of findings in row order come sorted already.
-        if (!std::is_sorted(m_unlistedRows.begin(), m_unlistedRows.end())) {
-            RadixSortByKey(m_unlistedRows, [](std::size_t row) { return uint64_t{row}; });
+        // Rows of findings in row order come sorted already; others (the
+        // rows of overlaps, in block order) are put in order by marking them.
+        if (std::is_sorted(m_unlistedRows.begin(), m_unlistedRows.end())) {
+            m_unlistedRows.erase(std::unique(m_unlistedRows.begin(), m_unlistedRows.end()),
+                                 m_unlistedRows.end());
+        } else {
+            const std::size_t last =
+                *std::max_element(m_unlistedRows.begin(), m_unlistedRows.end());
+            std::vector<bool> marked(last + 1, false);
+            for (const std::size_t row : m_unlistedRows) marked[row] = true;
+            m_unlistedRows.clear();
+            for (std::size_t row = 0; row <= last; ++row) {
+                if (marked[row]) m_unlistedRows.push_back(row);
+            }
         }
-        m_unlistedRows.erase(std::unique(m_unlistedRows.begin(), m_unlistedRows.end()),
-                             m_unlistedRows.end());
         std::u16string message = u"and " + Number(m_unlisted) + u" more " +
                                  Ascii(FindingCodeName(m_code)) +
                                  u" findings, not listed one by one; " + m_rowsText;
@@ -168,32 +175,20 @@ std::u16string JoinAnd(const std::vector<std::u16string>& parts) {
     return text;
 }
 
-// Whether a code of one field has no name. A table uses few codes of each
-// field, so the answers are kept by code, a slot for each of the last 64
-// codes seen, instead of naming the code again for every row.
-class UnnamedCodes {
-public:
-    explicit UnnamedCodes(std::u16string (*name_of)(uint32_t)) : m_nameOf(name_of) {}
-
-    bool Unnamed(uint32_t code) {
-        Answer& answer = m_answers[code % m_answers.size()];
-        if (!answer.known || answer.code != code) {
-            const std::u16string name = m_nameOf(code);
-            answer = {true, code, name == u"UNKNOWN" || name == u"UKNOWN"};
-        }
-        return answer.unnamed;
-    }
-    std::u16string Name(uint32_t code) const { return m_nameOf(code); }
-
-private:
-    struct Answer {
-        bool known = false;
-        uint32_t code = 0;
-        bool unnamed = false;
+// "device_type 9 (\"UNKNOWN\")" for each code of `item` without a name.
+std::vector<std::u16string> UnnamedCodeTexts(const PitItem& item) {
+    std::vector<std::u16string> unnamed;
+    const auto note_code = [&](std::u16string_view field, uint32_t code,
+                               std::u16string (*name_of)(uint32_t)) {
+        const std::u16string name = name_of(code);
+        if (name == u"UNKNOWN" || name == u"UKNOWN")
+            unnamed.push_back(std::u16string(field) + u" " + Number(code) + u" (\"" + name + u"\")");
     };
-    std::u16string (*m_nameOf)(uint32_t);
-    std::array<Answer, 64> m_answers{};
-};
+    note_code(u"device_type", item.device_type, GetDevTypeName);
+    note_code(u"part_type", item.part_type, GetPartTypeName);
+    note_code(u"fs_type", item.fs_type, GetFsTypeName);
+    return unnamed;
+}
 
 // The last row seen of each device. A row mostly follows one of its own
 // device, whose entry is kept at hand instead of looked up again.
@@ -216,7 +211,9 @@ private:
     std::size_t* m_last = nullptr;  // the entry of m_device
 };
 
-void CheckEachRow(std::span<const PitItem> rows, const DeviceCapacities& capacities,
+// Each row's faults of its own come from the index; only the rows of a
+// listed finding are read, to name them.
+void CheckEachRow(std::span<const PitItem> rows, const LayoutIndex& index,
                   std::vector<Finding>& out) {
     CodeFindings beyond_32_bit(FindingCode::Beyond32Bit, out);
     CodeFindings beyond_device(FindingCode::BeyondDevice, out);
@@ -226,79 +223,67 @@ void CheckEachRow(std::span<const PitItem> rows, const DeviceCapacities& capacit
     CodeFindings zero_length(FindingCode::ZeroLength, out);
     CodeFindings out_of_order(FindingCode::OutOfOrder, out);
     LastRowOfDevice last_row_of_device;
-    UnnamedCodes device_names(GetDevTypeName);
-    UnnamedCodes part_names(GetPartTypeName);
-    UnnamedCodes fs_names(GetFsTypeName);
+    const std::vector<RowKey>& keys = index.Keys();
 
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        const PitItem& item = rows[row];
-        const uint64_t end = uint64_t{item.offset} + item.blklen;
-
-        if (end > kAddressableBlocks) {
-            beyond_32_bit.Add({row}, [&] {
-                return RowName(rows, row) + u" runs from block " + Number(item.offset) + u" over " +
-                       BlocksText(item.blklen) + u": its last " +
-                       BlocksText(end - kAddressableBlocks) + u" lie past block " +
-                       Number(kAddressableBlocks - 1) + u", the last that 32 bits address";
-            });
-        }
-        if (item.blklen > 0) {
-            const auto capacity = capacities.find(item.device_type);
-            if (capacity != capacities.end() && end > capacity->second) {
+    for (std::size_t row = 0; row < keys.size(); ++row) {
+        const RowKey& key = keys[row];
+        if (key.faults != 0) {
+            const PitItem& item = rows[row];
+            const uint64_t end = uint64_t{item.offset} + item.blklen;
+            if (key.faults & kFaultBeyond32Bit) {
+                beyond_32_bit.Add({row}, [&] {
+                    return RowName(rows, row) + u" runs from block " + Number(item.offset) +
+                           u" over " + BlocksText(item.blklen) + u": its last " +
+                           BlocksText(end - kAddressableBlocks) + u" lie past block " +
+                           Number(kAddressableBlocks - 1) + u", the last that 32 bits address";
+                });
+            }
+            if (key.faults & kFaultBeyondDevice) {
                 beyond_device.Add({row}, [&] {
+                    const uint64_t capacity = index.Capacities().at(item.device_type);
                     return RowName(rows, row) + u" runs to block " + Number(end - 1) + u", " +
-                           BlocksText(end - capacity->second) + u" past the end of " +
-                           DeviceText(item.device_type) + u" (" + BlocksText(capacity->second) +
-                           u")";
+                           BlocksText(end - capacity) + u" past the end of " +
+                           DeviceText(item.device_type) + u" (" + BlocksText(capacity) + u")";
+                });
+            }
+            if (key.faults & kFaultEmptyName) {
+                empty_name.Add({row}, [&] {
+                    return u"row " + Number(row) + u" (partition id " + Number(item.partition_id) +
+                           u") has an empty name";
+                });
+            }
+            if (key.faults & kFaultUnterminated) {
+                unterminated.Add({row}, [&] {
+                    std::vector<std::u16string> full_fields;
+                    if (!HasZeroByte(item.partname)) full_fields.push_back(u"partname");
+                    if (!HasZeroByte(item.partfile)) full_fields.push_back(u"partfile");
+                    if (!HasZeroByte(item.deltaname)) full_fields.push_back(u"deltaname");
+                    return RowName(rows, row) + u": " + JoinAnd(full_fields) +
+                           (full_fields.size() == 1 ? u" fills its" : u" fill their") +
+                           u" 32 bytes with no zero byte";
+                });
+            }
+            if (key.faults & kFaultUnknownCode) {
+                unknown_code.Add({row}, [&] {
+                    const std::vector<std::u16string> unnamed = UnnamedCodeTexts(item);
+                    return RowName(rows, row) + u" has " +
+                           (unnamed.size() == 1 ? u"a code" : u"codes") + u" without a name: " +
+                           JoinAnd(unnamed);
+                });
+            }
+            if (key.faults & kFaultZeroLength) {
+                zero_length.Add({row}, [&] {
+                    return RowName(rows, row) + u" has a length of 0 blocks: it takes no space";
                 });
             }
         }
-        if (item.partname[0] == 0) {
-            empty_name.Add({row}, [&] {
-                return u"row " + Number(row) + u" (partition id " + Number(item.partition_id) +
-                       u") has an empty name";
-            });
-        }
-        std::vector<std::u16string> full_fields;
-        if (!HasZeroByte(item.partname)) full_fields.push_back(u"partname");
-        if (!HasZeroByte(item.partfile)) full_fields.push_back(u"partfile");
-        if (!HasZeroByte(item.deltaname)) full_fields.push_back(u"deltaname");
-        if (!full_fields.empty()) {
-            unterminated.Add({row}, [&] {
-                return RowName(rows, row) + u": " + JoinAnd(full_fields) +
-                       (full_fields.size() == 1 ? u" fills its" : u" fill their") +
-                       u" 32 bytes with no zero byte";
-            });
-        }
-        std::vector<std::u16string> unnamed;
-        const auto note_code = [&](std::u16string_view field, uint32_t code, UnnamedCodes& names) {
-            if (names.Unnamed(code)) {
-                unnamed.push_back(std::u16string(field) + u" " + Number(code) + u" (\"" +
-                                  names.Name(code) + u"\")");
-            }
-        };
-        note_code(u"device_type", item.device_type, device_names);
-        note_code(u"part_type", item.part_type, part_names);
-        note_code(u"fs_type", item.fs_type, fs_names);
-        if (!unnamed.empty()) {
-            unknown_code.Add({row}, [&] {
-                return RowName(rows, row) + u" has " +
-                       (unnamed.size() == 1 ? u"a code" : u"codes") + u" without a name: " +
-                       JoinAnd(unnamed);
-            });
-        }
-        if (item.blklen == 0) {
-            zero_length.Add({row}, [&] {
-                return RowName(rows, row) + u" has a length of 0 blocks: it takes no space";
-            });
-        }
-        if (const std::optional<std::size_t> last = last_row_of_device.Exchange(item.device_type, row)) {
+        if (const std::optional<std::size_t> last = last_row_of_device.Exchange(key.device, row)) {
             const std::size_t before = *last;
-            if (item.offset < rows[before].offset) {
+            if (key.offset < keys[before].offset) {
                 out_of_order.Add({before, row}, [&] {
-                    return RowName(rows, row) + u" starts at block " + Number(item.offset) +
+                    return RowName(rows, row) + u" starts at block " + Number(key.offset) +
                            u", before " + RowName(rows, before) + u" at block " +
-                           Number(rows[before].offset) + u" on " + DeviceText(item.device_type) +
+                           Number(keys[before].offset) + u" on " + DeviceText(key.device) +
                            u": row order is not block order";
                 });
             }
@@ -308,34 +293,16 @@ void CheckEachRow(std::span<const PitItem> rows, const DeviceCapacities& capacit
 
 // ---- Rows that share a value ----
 
-// A row and the value it is grouped by.
-template <typename Key>
-struct Keyed {
-    Key key;
-    std::size_t row;
-    bool operator<(const Keyed& other) const {
-        return key != other.key ? key < other.key : row < other.row;
-    }
-};
-
-// Groups of two or more rows with equal keys, each ascending, ordered by
-// their first row.
-// `keyed` in row order.
-template <typename Key>
-std::vector<std::vector<std::size_t>> SharedKeyGroups(std::vector<Keyed<Key>> keyed) {
-    if constexpr (std::is_unsigned_v<Key>) {
-        // Stable, so rows of one key stay in row order.
-        RadixSortByKey(keyed, [](const Keyed<Key>& k) { return uint64_t{k.key}; }, sizeof(Key));
-    } else {
-        std::sort(keyed.begin(), keyed.end());
-    }
+// Groups of two or more entries of `sorted` (by key, then row) with equal
+// keys: the rows of each ascending, the groups ordered by their first row.
+std::vector<std::vector<std::size_t>> SharedKeyGroups(std::span<const IndexedKey> sorted) {
     std::vector<std::vector<std::size_t>> groups;
-    for (std::size_t i = 0; i < keyed.size();) {
+    for (std::size_t i = 0; i < sorted.size();) {
         std::size_t j = i + 1;
-        while (j < keyed.size() && keyed[j].key == keyed[i].key) ++j;
+        while (j < sorted.size() && sorted[j].key == sorted[i].key) ++j;
         if (j - i > 1) {
             std::vector<std::size_t>& group = groups.emplace_back();
-            for (std::size_t k = i; k < j; ++k) group.push_back(keyed[k].row);
+            for (std::size_t k = i; k < j; ++k) group.push_back(sorted[k].row);
         }
         i = j;
     }
@@ -351,41 +318,35 @@ std::string_view NameBytes(const NameField& field) {
     return std::string_view(bytes, static_cast<std::size_t>(end - field.begin()));
 }
 
-// Groups of two or more rows with the same non-empty name. Rows are sorted by
-// 32 bits of a hash of their name, which keeps the sort in one small block of
-// memory and four passes; rows whose hashes agree are then told apart by
-// their names.
-std::vector<std::vector<std::size_t>> SharedNameGroups(std::span<const PitItem> rows) {
-    std::vector<Keyed<uint32_t>> hashed;
-    hashed.reserve(rows.size());
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        const std::string_view name = NameBytes(rows[row].partname);
-        if (name.empty()) continue;
-        const uint64_t hash = std::hash<std::string_view>{}(name);
-        hashed.push_back({static_cast<uint32_t>(hash ^ (hash >> 32)), row});
-    }
+// Groups of two or more rows with the same non-empty name. The index holds
+// the rows by 32 bits of a hash of their name; rows whose hashes agree are
+// told apart by their names.
+std::vector<std::vector<std::size_t>> SharedNameGroups(std::span<const PitItem> rows,
+                                                       const LayoutIndex& index) {
     std::vector<std::vector<std::size_t>> groups;
-    for (auto& same_hash : SharedKeyGroups(std::move(hashed))) {
-        std::vector<Keyed<std::string_view>> named;
-        for (const std::size_t row : same_hash) {
-            named.push_back({NameBytes(rows[row].partname), row});
+    for (const auto& same_hash : SharedKeyGroups(index.Names())) {
+        std::vector<std::pair<std::string_view, std::size_t>> named;
+        for (const std::size_t row : same_hash) named.emplace_back(NameBytes(rows[row].partname), row);
+        std::sort(named.begin(), named.end());
+        for (std::size_t i = 0; i < named.size();) {
+            std::size_t j = i + 1;
+            while (j < named.size() && named[j].first == named[i].first) ++j;
+            if (j - i > 1) {
+                std::vector<std::size_t>& group = groups.emplace_back();
+                for (std::size_t k = i; k < j; ++k) group.push_back(named[k].second);
+            }
+            i = j;
         }
-        auto split = SharedKeyGroups(std::move(named));
-        std::move(split.begin(), split.end(), std::back_inserter(groups));
     }
     std::sort(groups.begin(), groups.end(),
               [](const auto& a, const auto& b) { return a.front() < b.front(); });
     return groups;
 }
 
-void CheckDuplicates(std::span<const PitItem> rows, std::vector<Finding>& out) {
-    std::vector<Keyed<uint32_t>> ids;
-    ids.reserve(rows.size());
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        ids.push_back({rows[row].partition_id, row});
-    }
+void CheckDuplicates(std::span<const PitItem> rows, const LayoutIndex& index,
+                     std::vector<Finding>& out) {
     CodeFindings duplicate_id(FindingCode::DuplicateId, out);
-    for (const auto& group : SharedKeyGroups(std::move(ids))) {
+    for (const auto& group : SharedKeyGroups(index.Ids())) {
         duplicate_id.Add(group, [&] {
             return u"partition id " + Number(rows[group.front()].partition_id) +
                    u" is carried by " + Number(group.size()) + u" rows: " +
@@ -394,7 +355,7 @@ void CheckDuplicates(std::span<const PitItem> rows, std::vector<Finding>& out) {
     }
 
     CodeFindings duplicate_name(FindingCode::DuplicateName, out);
-    for (const auto& group : SharedNameGroups(rows)) {
+    for (const auto& group : SharedNameGroups(rows, index)) {
         duplicate_name.Add(group, [&] {
             return u"the name " + QuotedName(rows[group.front()].partname) + u" is carried by " +
                    Number(group.size()) + u" rows: " +
@@ -405,26 +366,7 @@ void CheckDuplicates(std::span<const PitItem> rows, std::vector<Finding>& out) {
 
 // ---- Block ranges on each device ----
 
-struct Range {
-    uint32_t device;
-    uint64_t start;
-    uint64_t end;  // one past the last block
-    std::size_t row;
-};
-
-// Sorted by device, then by first block, then by row.
-std::vector<Range> RangesByDevice(std::span<const PitItem> rows) {
-    std::vector<Range> ranges;
-    ranges.reserve(rows.size());
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        const PitItem& item = rows[row];
-        if (item.blklen == 0) continue;  // takes no blocks
-        ranges.push_back({item.device_type, item.offset, uint64_t{item.offset} + item.blklen, row});
-    }
-    // Stable: ranges of one device and first block stay in row order.
-    RadixSortByKey(ranges, [](const Range& r) { return uint64_t{r.device} << 32 | r.start; });
-    return ranges;
-}
+using Range = IndexedRange;
 
 // Unused blocks between ranges that follow each other in block order.
 void FindGaps(std::span<const PitItem> rows, std::span<const Range> device_ranges,
@@ -453,16 +395,19 @@ void FindGaps(std::span<const PitItem> rows, std::span<const Range> device_range
 // pairs listed; pairs past the listing limit are only counted.
 void FindOverlaps(std::span<const PitItem> rows, std::span<const Range> device_ranges,
                   CodeFindings& overlaps) {
-    // A min-heap of the open ranges (indices into device_ranges) by their end.
-    const auto ends_later = [&](std::size_t a, std::size_t b) {
-        return device_ranges[a].end > device_ranges[b].end;
+    // A min-heap of the open ranges by their end, each with its index into
+    // device_ranges; the end is kept beside it so the heap reads no range.
+    struct Open {
+        uint64_t end;
+        std::size_t index;
     };
-    std::vector<std::size_t> open;
+    const auto ends_later = [](const Open& a, const Open& b) { return a.end > b.end; };
+    std::vector<Open> open;
     uint64_t unlisted = 0;
     std::vector<bool> overlapping(device_ranges.size(), false);
     for (std::size_t i = 0; i < device_ranges.size(); ++i) {
         const Range& range = device_ranges[i];
-        while (!open.empty() && device_ranges[open.front()].end <= range.start) {
+        while (!open.empty() && open.front().end <= range.start) {
             std::pop_heap(open.begin(), open.end(), ends_later);
             open.pop_back();
         }
@@ -474,7 +419,7 @@ void FindOverlaps(std::span<const PitItem> rows, std::span<const Range> device_r
                 unlisted += open.size() - k;
                 break;
             }
-            const Range& other = device_ranges[open[k]];
+            const Range& other = device_ranges[open[k].index];
             const uint64_t shared_end = std::min(range.end, other.end);
             const std::size_t first = std::min(other.row, range.row);
             const std::size_t second = std::max(other.row, range.row);
@@ -484,7 +429,7 @@ void FindOverlaps(std::span<const PitItem> rows, std::span<const Range> device_r
                        u": blocks " + Number(range.start) + u" to " + Number(shared_end - 1);
             });
         }
-        open.push_back(i);
+        open.push_back({range.end, i});
         std::push_heap(open.begin(), open.end(), ends_later);
         // A range is also overlapped when the next one starts before it ends.
         if (i + 1 < device_ranges.size() && device_ranges[i + 1].start < range.end) {
@@ -501,8 +446,9 @@ void FindOverlaps(std::span<const PitItem> rows, std::span<const Range> device_r
     }
 }
 
-void CheckRanges(std::span<const PitItem> rows, std::vector<Finding>& out) {
-    const std::vector<Range> ranges = RangesByDevice(rows);
+void CheckRanges(std::span<const PitItem> rows, const LayoutIndex& index,
+                 std::vector<Finding>& out) {
+    const std::vector<Range>& ranges = index.Ranges();
     CodeFindings overlaps(FindingCode::Overlap, out);
     CodeFindings gaps(FindingCode::Gap, out);
     for (std::size_t begin = 0; begin < ranges.size();) {
@@ -518,12 +464,17 @@ void CheckRanges(std::span<const PitItem> rows, std::vector<Finding>& out) {
 }  // namespace
 
 std::vector<Finding> CheckLayout(const PitHdr& header, std::span<const PitItem> rows,
-                                 const DeviceCapacities& capacities) {
+                                 const LayoutIndex& index) {
     std::vector<Finding> findings;
     CheckHeader(header, rows.size(), findings);
-    CheckEachRow(rows, capacities, findings);
-    CheckDuplicates(rows, findings);
-    CheckRanges(rows, findings);
+    CheckEachRow(rows, index, findings);
+    CheckDuplicates(rows, index, findings);
+    CheckRanges(rows, index, findings);
     std::stable_sort(findings.begin(), findings.end(), FindingBefore);
     return findings;
+}
+
+std::vector<Finding> CheckLayout(const PitHdr& header, std::span<const PitItem> rows,
+                                 const DeviceCapacities& capacities) {
+    return CheckLayout(header, rows, LayoutIndex(rows, capacities));
 }

@@ -1,0 +1,264 @@
+#include "layout_index.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "core/code_names.h"
+#include "core/radix_sort.h"
+
+namespace {
+
+// Blocks that a 32-bit block number reaches: 0 to 2^32 - 1.
+constexpr uint64_t kAddressableBlocks = uint64_t{1} << 32;
+
+// Up to this many rows are taken out of or put into the sorted lists one by
+// one (a search and a move of memory each); more are merged in one pass.
+constexpr std::size_t kRowsOneByOne = 8;
+
+// An update of more than this share of the rows builds the index anew.
+constexpr std::size_t kRebuildShare = 8;
+
+bool HasZeroByte(const NameField& field) {
+    return std::memchr(field.data(), 0, field.size()) != nullptr;
+}
+
+// Whether a code of one field has no name. A table uses few codes of each
+// field, so the answers are kept by code, a slot for each of the last 64
+// codes seen, instead of naming the code again for every row.
+class UnnamedCodes {
+public:
+    explicit UnnamedCodes(std::u16string (*name_of)(uint32_t)) : m_nameOf(name_of) {}
+
+    bool Unnamed(uint32_t code) {
+        Answer& answer = m_answers[code % m_answers.size()];
+        if (!answer.known || answer.code != code) {
+            const std::u16string name = m_nameOf(code);
+            answer = {true, code, name == u"UNKNOWN" || name == u"UKNOWN"};
+        }
+        return answer.unnamed;
+    }
+
+private:
+    struct Answer {
+        bool known = false;
+        uint32_t code = 0;
+        bool unnamed = false;
+    };
+    std::u16string (*m_nameOf)(uint32_t);
+    std::array<Answer, 64> m_answers{};
+};
+
+class KeyMaker {
+public:
+    explicit KeyMaker(const DeviceCapacities& capacities) : m_capacities(capacities) {}
+
+    RowKey operator()(const PitItem& item) {
+        RowKey key;
+        key.device = item.device_type;
+        key.offset = item.offset;
+        key.blklen = item.blklen;
+        key.id = item.partition_id;
+        const uint64_t end = uint64_t{item.offset} + item.blklen;
+        if (end > kAddressableBlocks) key.faults |= kFaultBeyond32Bit;
+        if (item.blklen > 0) {
+            const auto capacity = m_capacities.find(item.device_type);
+            if (capacity != m_capacities.end() && end > capacity->second)
+                key.faults |= kFaultBeyondDevice;
+        } else {
+            key.faults |= kFaultZeroLength;
+        }
+        const auto* name = reinterpret_cast<const char*>(item.partname.data());
+        const std::string_view name_bytes(name, strnlen(name, item.partname.size()));
+        if (name_bytes.empty()) {
+            key.faults |= kFaultEmptyName;
+        } else {
+            const uint64_t hash = std::hash<std::string_view>{}(name_bytes);
+            key.name_hash = static_cast<uint32_t>(hash ^ (hash >> 32));
+            key.named = true;
+        }
+        if (!HasZeroByte(item.partname) || !HasZeroByte(item.partfile) ||
+            !HasZeroByte(item.deltaname)) {
+            key.faults |= kFaultUnterminated;
+        }
+        if (m_devices.Unnamed(item.device_type) || m_parts.Unnamed(item.part_type) ||
+            m_fileSystems.Unnamed(item.fs_type)) {
+            key.faults |= kFaultUnknownCode;
+        }
+        return key;
+    }
+
+private:
+    const DeviceCapacities& m_capacities;
+    UnnamedCodes m_devices{GetDevTypeName};
+    UnnamedCodes m_parts{GetPartTypeName};
+    UnnamedCodes m_fileSystems{GetFsTypeName};
+};
+
+bool RangeBefore(const IndexedRange& a, const IndexedRange& b) {
+    if (a.device != b.device) return a.device < b.device;
+    if (a.start != b.start) return a.start < b.start;
+    return a.row < b.row;
+}
+
+bool KeyBefore(const IndexedKey& a, const IndexedKey& b) {
+    return a.key != b.key ? a.key < b.key : a.row < b.row;
+}
+
+IndexedRange RangeOf(const RowKey& key, std::size_t row) {
+    return {key.device, key.offset, uint64_t{key.offset} + key.blklen, row};
+}
+
+// Takes `entry` (which `list` holds) out of `list`, sorted by `before`.
+template <typename T, typename Before>
+void EraseOne(std::vector<T>& list, const T& entry, Before before) {
+    const auto at = std::lower_bound(list.begin(), list.end(), entry, before);
+    if (at != list.end() && *at == entry) list.erase(at);
+}
+
+template <typename T, typename Before>
+void InsertOne(std::vector<T>& list, const T& entry, Before before) {
+    list.insert(std::upper_bound(list.begin(), list.end(), entry, before), entry);
+}
+
+// Merges `added` (sorted by `before`) into `list`.
+template <typename T, typename Before>
+void MergeIn(std::vector<T>& list, std::vector<T> added, Before before) {
+    if (added.empty()) return;
+    std::vector<T> merged;
+    merged.reserve(list.size() + added.size());
+    std::merge(list.begin(), list.end(), added.begin(), added.end(), std::back_inserter(merged),
+               before);
+    list.swap(merged);
+}
+
+}  // namespace
+
+LayoutIndex::LayoutIndex(std::span<const PitItem> rows, DeviceCapacities capacities)
+    : m_capacities(std::move(capacities)) {
+    Rebuild(rows);
+}
+
+void LayoutIndex::Rebuild(std::span<const PitItem> rows) {
+    KeyMaker make_key(m_capacities);
+    m_keys.resize(rows.size());
+    for (std::size_t row = 0; row < rows.size(); ++row) m_keys[row] = make_key(rows[row]);
+    m_ranges.clear();
+    m_ids.clear();
+    m_names.clear();
+    m_ids.reserve(rows.size());
+    m_ranges.reserve(rows.size());
+    m_names.reserve(rows.size());
+    for (std::size_t row = 0; row < m_keys.size(); ++row) {
+        const RowKey& key = m_keys[row];
+        if (key.blklen > 0) m_ranges.push_back(RangeOf(key, row));
+        m_ids.push_back({key.id, row});
+        if (key.named) m_names.push_back({key.name_hash, row});
+    }
+    // Stable: entries of one key stay in row order.
+    RadixSortByKey(m_ranges,
+                   [](const IndexedRange& r) { return uint64_t{r.device} << 32 | r.start; });
+    RadixSortByKey(m_ids, [](const IndexedKey& k) { return uint64_t{k.key}; }, 4);
+    RadixSortByKey(m_names, [](const IndexedKey& k) { return uint64_t{k.key}; }, 4);
+}
+
+void LayoutIndex::Unlist(std::size_t first, std::size_t end) {
+    if (end - first <= kRowsOneByOne) {
+        for (std::size_t row = first; row < end; ++row) {
+            const RowKey& key = m_keys[row];
+            if (key.blklen > 0) EraseOne(m_ranges, RangeOf(key, row), RangeBefore);
+            EraseOne(m_ids, IndexedKey{key.id, row}, KeyBefore);
+            if (key.named) EraseOne(m_names, IndexedKey{key.name_hash, row}, KeyBefore);
+        }
+        return;
+    }
+    const auto in_rows = [&](const auto& entry) { return entry.row >= first && entry.row < end; };
+    std::erase_if(m_ranges, in_rows);
+    std::erase_if(m_ids, in_rows);
+    std::erase_if(m_names, in_rows);
+}
+
+void LayoutIndex::List(std::size_t first, std::size_t end) {
+    if (end - first <= kRowsOneByOne) {
+        for (std::size_t row = first; row < end; ++row) {
+            const RowKey& key = m_keys[row];
+            if (key.blklen > 0) InsertOne(m_ranges, RangeOf(key, row), RangeBefore);
+            InsertOne(m_ids, IndexedKey{key.id, row}, KeyBefore);
+            if (key.named) InsertOne(m_names, IndexedKey{key.name_hash, row}, KeyBefore);
+        }
+        return;
+    }
+    std::vector<IndexedRange> ranges;
+    std::vector<IndexedKey> ids;
+    std::vector<IndexedKey> names;
+    for (std::size_t row = first; row < end; ++row) {
+        const RowKey& key = m_keys[row];
+        if (key.blklen > 0) ranges.push_back(RangeOf(key, row));
+        ids.push_back({key.id, row});
+        if (key.named) names.push_back({key.name_hash, row});
+    }
+    std::sort(ranges.begin(), ranges.end(), RangeBefore);
+    std::sort(ids.begin(), ids.end(), KeyBefore);
+    std::sort(names.begin(), names.end(), KeyBefore);
+    MergeIn(m_ranges, std::move(ranges), RangeBefore);
+    MergeIn(m_ids, std::move(ids), KeyBefore);
+    MergeIn(m_names, std::move(names), KeyBefore);
+}
+
+void LayoutIndex::Renumber(std::size_t from, std::ptrdiff_t delta) {
+    // Rows keep their order among themselves, so the lists stay sorted.
+    const auto shift = [&](auto& list) {
+        for (auto& entry : list) {
+            if (entry.row >= from) entry.row = static_cast<std::size_t>(
+                                       static_cast<std::ptrdiff_t>(entry.row) + delta);
+        }
+    };
+    shift(m_ranges);
+    shift(m_ids);
+    shift(m_names);
+}
+
+void LayoutIndex::ChangeRows(std::span<const PitItem> rows, std::size_t first, std::size_t last) {
+    const std::size_t end = last + 1;
+    if (rows.size() != m_keys.size() || first > last || end > rows.size() ||
+        (end - first) * kRebuildShare > rows.size()) {
+        Rebuild(rows);
+        return;
+    }
+    Unlist(first, end);
+    KeyMaker make_key(m_capacities);
+    for (std::size_t row = first; row < end; ++row) m_keys[row] = make_key(rows[row]);
+    List(first, end);
+}
+
+void LayoutIndex::InsertRows(std::span<const PitItem> rows, std::size_t at, std::size_t count) {
+    if (rows.size() != m_keys.size() + count || at > m_keys.size() ||
+        count * kRebuildShare > rows.size()) {
+        Rebuild(rows);
+        return;
+    }
+    Renumber(at, static_cast<std::ptrdiff_t>(count));
+    KeyMaker make_key(m_capacities);
+    std::vector<RowKey> added(count);
+    for (std::size_t i = 0; i < count; ++i) added[i] = make_key(rows[at + i]);
+    m_keys.insert(m_keys.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+    List(at, at + count);
+}
+
+void LayoutIndex::RemoveRows(std::span<const PitItem> rows, std::size_t first,
+                             std::size_t count) {
+    if (first + count > m_keys.size() || rows.size() + count != m_keys.size() ||
+        count * kRebuildShare > m_keys.size()) {
+        Rebuild(rows);
+        return;
+    }
+    Unlist(first, first + count);
+    m_keys.erase(m_keys.begin() + static_cast<std::ptrdiff_t>(first),
+                 m_keys.begin() + static_cast<std::ptrdiff_t>(first + count));
+    Renumber(first + count, -static_cast<std::ptrdiff_t>(count));
+}
