@@ -182,7 +182,8 @@ std::vector<std::u16string> UnnamedCodeTexts(const PitItem& item) {
                                std::u16string (*name_of)(uint32_t)) {
         const std::u16string name = name_of(code);
         if (name == u"UNKNOWN" || name == u"UKNOWN")
-            unnamed.push_back(std::u16string(field) + u" " + Number(code) + u" (\"" + name + u"\")");
+            unnamed.push_back(std::u16string(field) + u" " + Number(code) + u" (\"" + name +
+                              u"\")");
     };
     note_code(u"device_type", item.device_type, GetDevTypeName);
     note_code(u"part_type", item.part_type, GetPartTypeName);
@@ -326,7 +327,8 @@ std::vector<std::vector<std::size_t>> SharedNameGroups(std::span<const PitItem> 
     std::vector<std::vector<std::size_t>> groups;
     for (const auto& same_hash : SharedKeyGroups(index.Names())) {
         std::vector<std::pair<std::string_view, std::size_t>> named;
-        for (const std::size_t row : same_hash) named.emplace_back(NameBytes(rows[row].partname), row);
+        for (const std::size_t row : same_hash)
+            named.emplace_back(NameBytes(rows[row].partname), row);
         std::sort(named.begin(), named.end());
         for (std::size_t i = 0; i < named.size();) {
             std::size_t j = i + 1;

@@ -163,8 +163,10 @@ void LayoutIndex::Rebuild(std::span<const PitItem> rows) {
     // Stable: entries of one key stay in row order.
     RadixSortByKey(m_ranges,
                    [](const IndexedRange& r) { return uint64_t{r.device} << 32 | r.start; });
-    RadixSortByKey(m_ids, [](const IndexedKey& k) { return uint64_t{k.key}; }, 4);
-    RadixSortByKey(m_names, [](const IndexedKey& k) { return uint64_t{k.key}; }, 4);
+    RadixSortByKey(
+        m_ids, [](const IndexedKey& k) { return uint64_t{k.key}; }, 4);
+    RadixSortByKey(
+        m_names, [](const IndexedKey& k) { return uint64_t{k.key}; }, 4);
 }
 
 void LayoutIndex::Unlist(std::size_t first, std::size_t end) {
@@ -214,8 +216,9 @@ void LayoutIndex::Renumber(std::size_t from, std::ptrdiff_t delta) {
     // Rows keep their order among themselves, so the lists stay sorted.
     const auto shift = [&](auto& list) {
         for (auto& entry : list) {
-            if (entry.row >= from) entry.row = static_cast<std::size_t>(
-                                       static_cast<std::ptrdiff_t>(entry.row) + delta);
+            if (entry.row >= from)
+                entry.row =
+                    static_cast<std::size_t>(static_cast<std::ptrdiff_t>(entry.row) + delta);
         }
     };
     shift(m_ranges);
@@ -250,8 +253,7 @@ void LayoutIndex::InsertRows(std::span<const PitItem> rows, std::size_t at, std:
     List(at, at + count);
 }
 
-void LayoutIndex::RemoveRows(std::span<const PitItem> rows, std::size_t first,
-                             std::size_t count) {
+void LayoutIndex::RemoveRows(std::span<const PitItem> rows, std::size_t first, std::size_t count) {
     if (first + count > m_keys.size() || rows.size() + count != m_keys.size() ||
         count * kRebuildShare > m_keys.size()) {
         Rebuild(rows);

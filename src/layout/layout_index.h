@@ -21,12 +21,12 @@ using DeviceCapacities = std::map<uint32_t, uint64_t>;
 
 // Faults a row has on its own, whatever the other rows are (RowKey::faults).
 enum RowFault : uint16_t {
-    kFaultBeyond32Bit = 1 << 0,    // its range ends past block 2^32 - 1
-    kFaultBeyondDevice = 1 << 1,   // its range ends past its device's capacity
-    kFaultEmptyName = 1 << 2,      // partname is empty
-    kFaultUnterminated = 1 << 3,   // a name field has no zero byte
-    kFaultUnknownCode = 1 << 4,    // device_type, part_type or fs_type has no name
-    kFaultZeroLength = 1 << 5,     // blklen is 0
+    kFaultBeyond32Bit = 1 << 0,   // its range ends past block 2^32 - 1
+    kFaultBeyondDevice = 1 << 1,  // its range ends past its device's capacity
+    kFaultEmptyName = 1 << 2,     // partname is empty
+    kFaultUnterminated = 1 << 3,  // a name field has no zero byte
+    kFaultUnknownCode = 1 << 4,   // device_type, part_type or fs_type has no name
+    kFaultZeroLength = 1 << 5,    // blklen is 0
 };
 
 // A row as the check sees it without its names.

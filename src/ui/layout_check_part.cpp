@@ -3,10 +3,12 @@
 #include <QAction>
 #include <QMessageBox>
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 
 #include "findings_panel.h"
 #include "layout/layout_check.h"
+#include "layout/layout_index.h"
 #include "layout/row_findings.h"
 #include "message_box.h"
 #include "package/image_check.h"
@@ -25,8 +27,9 @@ bool NothingToCheck(const PitTable& table) {
 
 // The layout findings, and the image findings when images were measured, in
 // report order.
-std::vector<Finding> CheckTable(const PitTable& table, const ImageCatalog* images) {
-    std::vector<Finding> findings = CheckLayout(table.Header(), table.Rows());
+std::vector<Finding> CheckTable(const PitTable& table, const LayoutIndex& index,
+                                const ImageCatalog* images) {
+    std::vector<Finding> findings = CheckLayout(table.Header(), table.Rows(), index);
     if (images != nullptr) {
         std::vector<Finding> of_images = CheckImages(table.Rows(), *images);
         findings.insert(findings.end(), std::make_move_iterator(of_images.begin()),
@@ -42,9 +45,10 @@ LayoutCheckPart::LayoutCheckPart(PitDocument& document, QWidget* window)
     : WindowPart(window),
       m_document(document),
       m_window(window),
-      m_job([this](std::optional<CheckResult> findings) {
-          if (findings) {
-              Show(std::move(*findings));
+      m_job([this](std::optional<CheckResult> result) {
+          if (result) {
+              if (result->index) m_index = std::move(result->index);
+              Show(std::move(result->findings));
           } else {
               Show(nullptr);
               m_panel->ShowNote(QStringLiteral("Not enough memory to check the layout"));
@@ -55,7 +59,28 @@ LayoutCheckPart::LayoutCheckPart(PitDocument& document, QWidget* window)
     m_showAction = new QAction(QStringLiteral("&Check: list of findings..."), this);
     m_showAction->setObjectName(QStringLiteral("showFindingsAction"));
     connect(m_showAction, &QAction::triggered, m_panel, &FindingsPanel::ShowList);
-    connect(&m_document, &PitDocument::TableReset, this, [this] { m_newTable = true; });
+    connect(&m_document, &PitDocument::TableReset, this, [this] {
+        m_newTable = true;
+        m_index.reset();
+    });
+    // The index follows each change of the rows as it is made.
+    connect(&m_document, &PitDocument::RowsChanged, this, [this](int first, int last) {
+        if (m_index) WritableIndex().ChangeRows(m_document.Table().Rows(), first, last);
+    });
+    const auto note_rows = [this](int first, int last) {
+        m_changeFirst = static_cast<std::size_t>(first);
+        m_changeCount = static_cast<std::size_t>(last - first + 1);
+    };
+    connect(&m_document, &PitDocument::RowsAboutToBeInserted, this, note_rows);
+    connect(&m_document, &PitDocument::RowsAboutToBeRemoved, this, note_rows);
+    connect(&m_document, &PitDocument::RowsInserted, this, [this] {
+        if (m_index)
+            WritableIndex().InsertRows(m_document.Table().Rows(), m_changeFirst, m_changeCount);
+    });
+    connect(&m_document, &PitDocument::RowsRemoved, this, [this] {
+        if (m_index)
+            WritableIndex().RemoveRows(m_document.Table().Rows(), m_changeFirst, m_changeCount);
+    });
     connect(&m_document, &PitDocument::TableChanged, this, [this] { Recheck(); });
     UpdatePanelEnabled();
 }
@@ -70,19 +95,41 @@ void LayoutCheckPart::Recheck() {
     m_newTable = false;
     if (!background) {
         m_job.Drop();
-        Show(NothingToCheck(table) ? nullptr
-                                   : std::make_shared<const RowFindings>(
-                                         CheckTable(table, m_images.get()), table.RowCount()));
+        Show(NothingToCheck(table) ? nullptr : CheckNow());
         return;
     }
-    // The worker shares the table as it is now; the document changes a copy
-    // of its own if it changes before the check ends.
-    m_job.Start([table = m_document.Snapshot(), images = m_images]() -> CheckResult {
-        return std::make_shared<const RowFindings>(CheckTable(*table, images.get()),
-                                                   table->RowCount());
+    // The worker shares the table and its index as they are now; the
+    // document and this part change copies of their own if they change
+    // before the check ends. A table without an index is indexed there.
+    m_job.Start([table = m_document.Snapshot(), index = std::shared_ptr<const LayoutIndex>(m_index),
+                 images = m_images]() -> CheckResult {
+        CheckResult result;
+        if (!index) result.index = std::make_shared<LayoutIndex>(table->Rows());
+        const LayoutIndex& used = index ? *index : *result.index;
+        result.findings = std::make_shared<const RowFindings>(
+            CheckTable(*table, used, images.get()), table->RowCount());
+        return result;
     });
     Show(nullptr, true);
     m_panel->ShowNote(QStringLiteral("Checking the layout..."));
+}
+
+std::shared_ptr<const RowFindings> LayoutCheckPart::CheckNow() {
+    const PitTable& table = m_document.Table();
+    if (!m_index) m_index = std::make_shared<LayoutIndex>(table.Rows());
+    return std::make_shared<const RowFindings>(CheckTable(table, *m_index, m_images.get()),
+                                               table.RowCount());
+}
+
+LayoutIndex& LayoutCheckPart::WritableIndex() {
+    if (m_index.use_count() > 1) {
+        m_index = std::make_shared<LayoutIndex>(*m_index);
+    } else {
+        // A worker that let its share go has read the index before: its
+        // reads come before the writes that follow.
+        std::atomic_thread_fence(std::memory_order_acquire);
+    }
+    return *m_index;
 }
 
 void LayoutCheckPart::Show(std::shared_ptr<const RowFindings> findings, bool checking) {
@@ -119,16 +166,10 @@ bool LayoutCheckPart::ConfirmSaveWithErrors() {
     if (m_job.Pending()) {
         // The worker's result would come too late for this question.
         m_job.Drop();
-        const PitTable& table = m_document.Table();
-        Show(std::make_shared<const RowFindings>(CheckTable(table, m_images.get()),
-                                                 table.RowCount()));
+        Show(CheckNow());
     }
     std::shared_ptr<const RowFindings> findings = m_findings;
-    if (!findings) {
-        const PitTable& table = m_document.Table();
-        findings = std::make_shared<const RowFindings>(CheckTable(table, m_images.get()),
-                                                       table.RowCount());
-    }
+    if (!findings) findings = CheckNow();
     if (findings->Totals().errors == 0) return true;
     QString text = QStringLiteral("The table has errors: ");
     std::size_t named = 0;

@@ -4,7 +4,10 @@
 // With an image check (SetImages), the image findings join the layout ones,
 // compared again with the rows at every check from what was measured once.
 // Every check ends in FindingsChanged(), which the list's marks and the
-// layout map follow. A new table of more than kBackgroundRows rows (and an
+// layout map follow. The check reads its rows from an index of the table
+// (layout/layout_index.h) that follows every change of the rows, so an edit
+// of a large table is checked again without sorting it anew. A new table of
+// more than kBackgroundRows rows (and an
 // edit of one of more than kBackgroundEditRows) is checked off the window's
 // thread: until its findings come, FindingsChanged(null, checking) says
 // there are none to show yet (those of the table before are about other
@@ -24,6 +27,7 @@
 
 class FindingsPanel;
 class ImageCatalog;
+class LayoutIndex;
 class PitDocument;
 class QAction;
 class QWidget;
@@ -71,7 +75,17 @@ signals:
     void RowsChosen(const std::vector<std::size_t>& rows);
 
 private:
-    using CheckResult = std::shared_ptr<const RowFindings>;
+    struct CheckResult {
+        std::shared_ptr<const RowFindings> findings;
+        // The index the check made of a table that had none (else null).
+        std::shared_ptr<LayoutIndex> index;
+    };
+    // The findings of the table as it is now, from the index kept of it
+    // (made first when there is none).
+    std::shared_ptr<const RowFindings> CheckNow();
+    // The index to change for a change of the table: a copy of its own
+    // while a check off the window's thread reads it.
+    LayoutIndex& WritableIndex();
     // Findings of the table as it is now (null: none), shown and announced.
     void Show(std::shared_ptr<const RowFindings> findings, bool checking = false);
     void UpdatePanelEnabled();
@@ -81,6 +95,12 @@ private:
     bool m_editing = false;
     bool m_newTable = false;  // the table was replaced since the last check
     std::shared_ptr<const RowFindings> m_findings;
+    // The index of the table as it is now, kept up with every change of its
+    // rows, so that a check after an edit reads no row it does not name;
+    // null until a check makes one, and after a new table.
+    std::shared_ptr<LayoutIndex> m_index;
+    std::size_t m_changeFirst = 0;  // the rows being inserted or removed
+    std::size_t m_changeCount = 0;
     std::shared_ptr<const ImageCatalog> m_images;
     FindingsPanel* m_panel = nullptr;
     QAction* m_showAction = nullptr;

@@ -67,8 +67,8 @@ TEST(LayoutIndex, StaysEqualToAFreshIndexAfterEveryKindOfEdit) {
     for (int step = 0; step < 120; ++step) {
         const std::size_t count = counts[rng() % std::size(counts)];
         const unsigned kind = rng() % 3;
-        SCOPED_TRACE("step " + std::to_string(step) + ", kind " + std::to_string(kind) +
-                     ", rows " + std::to_string(count));
+        SCOPED_TRACE("step " + std::to_string(step) + ", kind " + std::to_string(kind) + ", rows " +
+                     std::to_string(count));
         if (kind == 0 && table.RowCount() >= count) {
             const std::size_t first = rng() % (table.RowCount() - count + 1);
             for (std::size_t row = first; row < first + count; ++row) {

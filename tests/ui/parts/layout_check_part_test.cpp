@@ -6,10 +6,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "edit/table_edit.h"
 #include "findings_panel.h"
 #include "layout/layout_check.h"
 #include "layout/row_findings.h"
 #include "part_suites.h"
+#include "pit_document.h"
 #include "table_commands.h"
 
 namespace {
@@ -48,6 +50,14 @@ void CompareWithCheckOf(const RowFindings& findings, const PitTable& table) {
     QCOMPARE(findings.RowCount(), table.RowCount());
 }
 
+// 300 rows that overlap their neighbours and share names and ids.
+PitTable Crowded() {
+    std::vector<PitItem> rows;
+    for (uint32_t i = 0; i < 300; ++i)
+        rows.push_back(fixtures::Entry("P" + std::to_string(i % 40), i % 97, 7 * i, 10 + i % 5));
+    return fixtures::TableOf(rows);
+}
+
 }  // namespace
 
 class LayoutCheckPartTest : public QObject {
@@ -56,6 +66,7 @@ private slots:
     void findingsFollowEveryChange();
     void totalsLineRestsInEditModeAndWithoutFindings();
     void saveWithErrorsIsAskedAbout();
+    void everyKindOfCommandIsCheckedAsTheWholeTable();
     void largeTableIsCheckedOffTheWindowsThread();
     void resultForAChangedTableIsDropped();
     void saveWhileCheckingAsksAboutTheTableAsItIs();
@@ -108,6 +119,85 @@ void LayoutCheckPartTest::saveWithErrorsIsAskedAbout() {
         QCOMPARE(answerer.Seen().count, 1);
         QVERIFY(answerer.Seen().text.startsWith(QStringLiteral("The table has errors: \n")));
         QVERIFY(answerer.Seen().text.endsWith(QStringLiteral("\n\nSave anyway?")));
+    }
+}
+
+// The part checks from an index that follows each change of the rows: after
+// every kind of command, done, undone and done again, its findings are those
+// of the whole table checked anew.
+void LayoutCheckPartTest::everyKindOfCommandIsCheckedAsTheWholeTable() {
+    CheckWindow w;
+    w.Load(Crowded());
+    PitDocument& document = *w.document;
+    QUndoStack& undo = document.UndoStack();
+    const auto row_with = [&](std::size_t row, auto change) {
+        PitItem item = document.Table().Row(row);
+        change(item);
+        return item;
+    };
+    const auto check = [&](const char* step) {
+        QVERIFY2(w.part->Findings() != nullptr, step);
+        CompareWithCheckOf(*w.part->Findings(), document.Table());
+    };
+    const std::vector<std::size_t> removed_rows = {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 50, 299};
+    const std::vector<std::pair<const char*, std::function<QUndoCommand*()>>> commands = {
+        {"offset",
+         [&] {
+             return new SetRowCommand(document, 20, row_with(20, [](PitItem& i) { i.offset = 3; }),
+                                      {});
+         }},
+        {"length",
+         [&] {
+             return new SetRowCommand(document, 21, row_with(21, [](PitItem& i) { i.blklen = 0; }),
+                                      {});
+         }},
+        {"device",
+         [&] {
+             return new SetRowCommand(document, 22,
+                                      row_with(22, [](PitItem& i) { i.device_type = 9; }), {});
+         }},
+        {"name",
+         [&] {
+             return new SetRowCommand(
+                 document, 23, row_with(23, [](PitItem& i) { i.partname = fixtures::Name("P1"); }),
+                 {});
+         }},
+        {"id",
+         [&] {
+             return new SetRowCommand(document, 24,
+                                      row_with(24, [](PitItem& i) { i.partition_id = 0; }), {});
+         }},
+        {"insert one",
+         [&] { return new InsertRowsCommand(document, 0, {document.Table().Row(5)}, {}); }},
+        {"insert many",
+         [&] {
+             return new InsertRowsCommand(document, 100,
+                                          std::vector<PitItem>(12, document.Table().Row(7)), {});
+         }},
+        {"remove", [&] { return new RemoveRowsCommand(document, removed_rows); }},
+        {"move up",
+         [&] {
+             return new MoveRowsCommand(document, {30, 31, 40}, true);
+         }},
+        {"move down",
+         [&] {
+             return new MoveRowsCommand(document, {0, 1}, false);
+         }},
+        {"resize and shift",
+         [&] { return new ResizeCommand(document, PlanResize(document.Table(), 60, 40, true)); }},
+        {"replace", [&] { return new ReplaceTableCommand(document, SixRows(), {}); }},
+    };
+    for (const auto& [step, make] : commands) {
+        undo.push(make());
+        check(step);
+    }
+    while (undo.canUndo()) {
+        undo.undo();
+        check("undo");
+    }
+    while (undo.canRedo()) {
+        undo.redo();
+        check("redo");
     }
 }
 
