@@ -126,6 +126,23 @@ void InsertOne(std::vector<T>& list, const T& entry, Before before) {
     list.insert(std::upper_bound(list.begin(), list.end(), entry, before), entry);
 }
 
+// Puts `after` in the place of `entry` (which `list` holds), moving only the
+// entries between its old place and its new one: a row whose length changed
+// keeps its place, and one that moved a little moves a little in the list.
+template <typename T, typename Before>
+void ReplaceOne(std::vector<T>& list, const T& entry, const T& after, Before before) {
+    auto at = std::lower_bound(list.begin(), list.end(), entry, before);
+    if (at == list.end() || !(*at == entry)) return;
+    *at = after;
+    if (at != list.begin() && before(after, *std::prev(at))) {
+        const auto to = std::upper_bound(list.begin(), at, after, before);
+        std::rotate(to, at, std::next(at));
+    } else if (std::next(at) != list.end() && before(*std::next(at), after)) {
+        const auto to = std::lower_bound(std::next(at), list.end(), after, before);
+        std::rotate(at, std::next(at), to);
+    }
+}
+
 // Merges `added` (sorted by `before`) into `list`.
 template <typename T, typename Before>
 void MergeIn(std::vector<T>& list, std::vector<T> added, Before before) {
@@ -233,8 +250,30 @@ void LayoutIndex::ChangeRows(std::span<const PitItem> rows, std::size_t first, s
         Rebuild(rows);
         return;
     }
-    Unlist(first, end);
     KeyMaker make_key(m_capacities);
+    if (end - first == 1) {
+        // A cell edit: each list entry of the row moves to its new place.
+        const RowKey old_key = m_keys[first];
+        const RowKey& key = m_keys[first] = make_key(rows[first]);
+        if (old_key.blklen > 0 && key.blklen > 0) {
+            ReplaceOne(m_ranges, RangeOf(old_key, first), RangeOf(key, first), RangeBefore);
+        } else if (old_key.blklen > 0) {
+            EraseOne(m_ranges, RangeOf(old_key, first), RangeBefore);
+        } else if (key.blklen > 0) {
+            InsertOne(m_ranges, RangeOf(key, first), RangeBefore);
+        }
+        ReplaceOne(m_ids, IndexedKey{old_key.id, first}, IndexedKey{key.id, first}, KeyBefore);
+        if (old_key.named && key.named) {
+            ReplaceOne(m_names, IndexedKey{old_key.name_hash, first},
+                       IndexedKey{key.name_hash, first}, KeyBefore);
+        } else if (old_key.named) {
+            EraseOne(m_names, IndexedKey{old_key.name_hash, first}, KeyBefore);
+        } else if (key.named) {
+            InsertOne(m_names, IndexedKey{key.name_hash, first}, KeyBefore);
+        }
+        return;
+    }
+    Unlist(first, end);
     for (std::size_t row = first; row < end; ++row) m_keys[row] = make_key(rows[row]);
     List(first, end);
 }
