@@ -2,7 +2,8 @@
 // its file: a clean table (every partition 1 MB, one after the other) and a
 // broken one (the typical layout repeated, so that its offsets wrap past 2^32
 // and overlap; every other row one block early, every fourth pair swapped),
-// where the listing limits of several codes are reached.
+// where the listing limits of several codes are reached; and the check after
+// a cell edit, from the index kept of the table.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -62,10 +63,35 @@ void LayoutCheckBroken(benchmark::State& state) {
     Run(state, Broken(static_cast<std::size_t>(state.range(0))));
 }
 
+// The check the window makes after a cell edit: the edited row's length
+// changes in the table and in the index kept of it, and the table is checked
+// from the index.
+void LayoutCheckAfterEdit(benchmark::State& state) {
+    PitTable table = Broken(static_cast<std::size_t>(state.range(0)));
+    LayoutIndex index(table.Rows());
+    constexpr std::size_t kRow = 3;
+    PitItem item = table.Row(kRow);
+    for (auto _ : state) {
+        ++item.blklen;
+        table.SetRow(kRow, item);
+        index.ChangeRows(table.Rows(), kRow, kRow);
+        const std::vector<Finding> findings = CheckLayout(table.Header(), table.Rows(), index);
+        benchmark::DoNotOptimize(findings.data());
+    }
+}
+
 }  // namespace
 
-BENCHMARK(LayoutCheck)->Arg(BenchArg(100))->Arg(BenchArg(10'000))->Arg(BenchArg(1'000'000))->Unit(benchmark::kMillisecond);
+BENCHMARK(LayoutCheck)
+    ->Arg(BenchArg(100))
+    ->Arg(BenchArg(10'000))
+    ->Arg(BenchArg(1'000'000))
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(LayoutCheckBroken)->Arg(BenchArg(1'000'000))->Unit(benchmark::kMillisecond);
+BENCHMARK(LayoutCheckAfterEdit)
+    ->Arg(BenchArg(100'000))
+    ->Arg(BenchArg(1'000'000))
+    ->Unit(benchmark::kMillisecond);
 
 // "Well under a second" for a million rows; no worse than n log n from ten
 // thousand rows to a million (100 times the rows: 150 times the time); the PIT
@@ -73,4 +99,6 @@ BENCHMARK(LayoutCheckBroken)->Arg(BenchArg(1'000'000))->Unit(benchmark::kMillise
 static const bool kLimits = AddLimit(TimeLimit{"LayoutCheck/1000000", 500}) &&
                             AddLimit(ScaleLimit{"LayoutCheck", 10'000, 1'000'000, 150}) &&
                             AddLimit(TimeLimit{"LayoutCheckBroken/1000000", 500}) &&
-                            AddLimit(RatioLimit{"LayoutCheck", "PitFileRead", 0});
+                            AddLimit(RatioLimit{"LayoutCheck", "PitFileRead", 0}) &&
+                            AddLimit(TimeLimit{"LayoutCheckAfterEdit/100000", 0}) &&
+                            AddLimit(TimeLimit{"LayoutCheckAfterEdit/1000000", 0});
