@@ -373,20 +373,23 @@ using Range = IndexedRange;
 // Unused blocks between ranges that follow each other in block order.
 void FindGaps(std::span<const PitItem> rows, std::span<const Range> device_ranges,
               CodeFindings& gaps) {
-    uint64_t reached = device_ranges.front().end;  // the furthest end so far
+    uint64_t reached = device_ranges.front().End();  // the furthest end so far
     std::size_t reached_by = device_ranges.front().row;
     for (const Range& range : device_ranges.subspan(1)) {
         if (range.start > reached) {
             const uint64_t unused = range.start - reached;
             const std::size_t before = reached_by;
-            gaps.Add({std::min(before, range.row), std::max(before, range.row)}, [&] {
-                return BlocksText(unused) + u" unused on " + DeviceText(range.device) +
-                       u", blocks " + Number(reached) + u" to " + Number(range.start - 1) +
-                       u", between " + RowName(rows, before) + u" and " + RowName(rows, range.row);
-            });
+            gaps.Add({std::min<std::size_t>(before, range.row),
+                      std::max<std::size_t>(before, range.row)},
+                     [&] {
+                         return BlocksText(unused) + u" unused on " + DeviceText(range.device) +
+                                u", blocks " + Number(reached) + u" to " + Number(range.start - 1) +
+                                u", between " + RowName(rows, before) + u" and " +
+                                RowName(rows, range.row);
+                     });
         }
-        if (range.end > reached) {
-            reached = range.end;
+        if (range.End() > reached) {
+            reached = range.End();
             reached_by = range.row;
         }
     }
@@ -422,7 +425,7 @@ void FindOverlaps(std::span<const PitItem> rows, std::span<const Range> device_r
                 break;
             }
             const Range& other = device_ranges[open[k].index];
-            const uint64_t shared_end = std::min(range.end, other.end);
+            const uint64_t shared_end = std::min(range.End(), other.End());
             const std::size_t first = std::min(other.row, range.row);
             const std::size_t second = std::max(other.row, range.row);
             overlaps.Add({first, second}, [&] {
@@ -431,10 +434,10 @@ void FindOverlaps(std::span<const PitItem> rows, std::span<const Range> device_r
                        u": blocks " + Number(range.start) + u" to " + Number(shared_end - 1);
             });
         }
-        open.push_back({range.end, i});
+        open.push_back({range.End(), i});
         std::push_heap(open.begin(), open.end(), ends_later);
         // A range is also overlapped when the next one starts before it ends.
-        if (i + 1 < device_ranges.size() && device_ranges[i + 1].start < range.end) {
+        if (i + 1 < device_ranges.size() && device_ranges[i + 1].start < range.End()) {
             overlapping[i] = true;
         }
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -111,8 +112,10 @@ bool KeyBefore(const IndexedKey& a, const IndexedKey& b) {
 }
 
 IndexedRange RangeOf(const RowKey& key, std::size_t row) {
-    return {key.device, key.offset, uint64_t{key.offset} + key.blklen, row};
+    return {key.device, key.offset, key.blklen, static_cast<uint32_t>(row)};
 }
+
+IndexedKey KeyOf(uint32_t key, std::size_t row) { return {key, static_cast<uint32_t>(row)}; }
 
 // Takes `entry` (which `list` holds) out of `list`, sorted by `before`.
 template <typename T, typename Before>
@@ -143,6 +146,14 @@ void ReplaceOne(std::vector<T>& list, const T& entry, const T& after, Before bef
     }
 }
 
+// Sorts `list`, made in row order, by its entries' keys (`key_bytes` of
+// them); a list in order already is left as it is.
+template <typename T, typename Before, typename KeyOf>
+void SortUnlessSorted(std::vector<T>& list, Before before, KeyOf key_of,
+                      std::size_t key_bytes = 8) {
+    if (!std::is_sorted(list.begin(), list.end(), before)) RadixSortByKey(list, key_of, key_bytes);
+}
+
 // Merges `added` (sorted by `before`) into `list`.
 template <typename T, typename Before>
 void MergeIn(std::vector<T>& list, std::vector<T> added, Before before) {
@@ -162,6 +173,8 @@ LayoutIndex::LayoutIndex(std::span<const PitItem> rows, DeviceCapacities capacit
 }
 
 void LayoutIndex::Rebuild(std::span<const PitItem> rows) {
+    // Such a table takes more memory than any machine has: as much as running out.
+    if (rows.size() > kMaxIndexedRows) throw std::bad_alloc();
     KeyMaker make_key(m_capacities);
     m_keys.resize(rows.size());
     for (std::size_t row = 0; row < rows.size(); ++row) m_keys[row] = make_key(rows[row]);
@@ -174,16 +187,16 @@ void LayoutIndex::Rebuild(std::span<const PitItem> rows) {
     for (std::size_t row = 0; row < m_keys.size(); ++row) {
         const RowKey& key = m_keys[row];
         if (key.blklen > 0) m_ranges.push_back(RangeOf(key, row));
-        m_ids.push_back({key.id, row});
-        if (key.named) m_names.push_back({key.name_hash, row});
+        m_ids.push_back(KeyOf(key.id, row));
+        if (key.named) m_names.push_back(KeyOf(key.name_hash, row));
     }
-    // Stable: entries of one key stay in row order.
-    RadixSortByKey(m_ranges,
-                   [](const IndexedRange& r) { return uint64_t{r.device} << 32 | r.start; });
-    RadixSortByKey(
-        m_ids, [](const IndexedKey& k) { return uint64_t{k.key}; }, 4);
-    RadixSortByKey(
-        m_names, [](const IndexedKey& k) { return uint64_t{k.key}; }, 4);
+    // Stable: entries of one key stay in row order. Most tables list their
+    // partitions in block order, and ids in row order: those need no sort.
+    SortUnlessSorted(m_ranges, RangeBefore,
+                     [](const IndexedRange& r) { return uint64_t{r.device} << 32 | r.start; });
+    const auto key_of = [](const IndexedKey& k) { return uint64_t{k.key}; };
+    SortUnlessSorted(m_ids, KeyBefore, key_of, 4);
+    SortUnlessSorted(m_names, KeyBefore, key_of, 4);
 }
 
 void LayoutIndex::Unlist(std::size_t first, std::size_t end) {
@@ -191,8 +204,8 @@ void LayoutIndex::Unlist(std::size_t first, std::size_t end) {
         for (std::size_t row = first; row < end; ++row) {
             const RowKey& key = m_keys[row];
             if (key.blklen > 0) EraseOne(m_ranges, RangeOf(key, row), RangeBefore);
-            EraseOne(m_ids, IndexedKey{key.id, row}, KeyBefore);
-            if (key.named) EraseOne(m_names, IndexedKey{key.name_hash, row}, KeyBefore);
+            EraseOne(m_ids, KeyOf(key.id, row), KeyBefore);
+            if (key.named) EraseOne(m_names, KeyOf(key.name_hash, row), KeyBefore);
         }
         return;
     }
@@ -207,8 +220,8 @@ void LayoutIndex::List(std::size_t first, std::size_t end) {
         for (std::size_t row = first; row < end; ++row) {
             const RowKey& key = m_keys[row];
             if (key.blklen > 0) InsertOne(m_ranges, RangeOf(key, row), RangeBefore);
-            InsertOne(m_ids, IndexedKey{key.id, row}, KeyBefore);
-            if (key.named) InsertOne(m_names, IndexedKey{key.name_hash, row}, KeyBefore);
+            InsertOne(m_ids, KeyOf(key.id, row), KeyBefore);
+            if (key.named) InsertOne(m_names, KeyOf(key.name_hash, row), KeyBefore);
         }
         return;
     }
@@ -218,8 +231,8 @@ void LayoutIndex::List(std::size_t first, std::size_t end) {
     for (std::size_t row = first; row < end; ++row) {
         const RowKey& key = m_keys[row];
         if (key.blklen > 0) ranges.push_back(RangeOf(key, row));
-        ids.push_back({key.id, row});
-        if (key.named) names.push_back({key.name_hash, row});
+        ids.push_back(KeyOf(key.id, row));
+        if (key.named) names.push_back(KeyOf(key.name_hash, row));
     }
     std::sort(ranges.begin(), ranges.end(), RangeBefore);
     std::sort(ids.begin(), ids.end(), KeyBefore);
@@ -234,8 +247,7 @@ void LayoutIndex::Renumber(std::size_t from, std::ptrdiff_t delta) {
     const auto shift = [&](auto& list) {
         for (auto& entry : list) {
             if (entry.row >= from)
-                entry.row =
-                    static_cast<std::size_t>(static_cast<std::ptrdiff_t>(entry.row) + delta);
+                entry.row = static_cast<uint32_t>(static_cast<std::ptrdiff_t>(entry.row) + delta);
         }
     };
     shift(m_ranges);
@@ -262,14 +274,14 @@ void LayoutIndex::ChangeRows(std::span<const PitItem> rows, std::size_t first, s
         } else if (key.blklen > 0) {
             InsertOne(m_ranges, RangeOf(key, first), RangeBefore);
         }
-        ReplaceOne(m_ids, IndexedKey{old_key.id, first}, IndexedKey{key.id, first}, KeyBefore);
+        ReplaceOne(m_ids, KeyOf(old_key.id, first), KeyOf(key.id, first), KeyBefore);
         if (old_key.named && key.named) {
-            ReplaceOne(m_names, IndexedKey{old_key.name_hash, first},
-                       IndexedKey{key.name_hash, first}, KeyBefore);
+            ReplaceOne(m_names, KeyOf(old_key.name_hash, first), KeyOf(key.name_hash, first),
+                       KeyBefore);
         } else if (old_key.named) {
-            EraseOne(m_names, IndexedKey{old_key.name_hash, first}, KeyBefore);
+            EraseOne(m_names, KeyOf(old_key.name_hash, first), KeyBefore);
         } else if (key.named) {
-            InsertOne(m_names, IndexedKey{key.name_hash, first}, KeyBefore);
+            InsertOne(m_names, KeyOf(key.name_hash, first), KeyBefore);
         }
         return;
     }

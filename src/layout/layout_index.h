@@ -42,23 +42,29 @@ struct RowKey {
     bool operator==(const RowKey&) const = default;
 };
 
-// A row's blocks [start, end) on its device.
+// A row's blocks [start, End()) on its device. Rows are held in 32 bits, so
+// that the lists a million rows take are sorted with half the memory moved;
+// a table of 2^32 rows would not fit in memory in the first place.
 struct IndexedRange {
     uint32_t device = 0;
     uint32_t start = 0;
-    uint64_t end = 0;
-    std::size_t row = 0;
+    uint32_t length = 0;
+    uint32_t row = 0;
 
+    uint64_t End() const { return uint64_t{start} + length; }
     bool operator==(const IndexedRange&) const = default;
 };
 
 // A row and the value it is sorted by.
 struct IndexedKey {
     uint32_t key = 0;
-    std::size_t row = 0;
+    uint32_t row = 0;
 
     bool operator==(const IndexedKey&) const = default;
 };
+
+// The most rows an index holds.
+inline constexpr std::size_t kMaxIndexedRows = UINT32_MAX;
 
 class LayoutIndex {
 public:
