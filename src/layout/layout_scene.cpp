@@ -1,19 +1,26 @@
 #include "layout_scene.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <map>
-#include <memory_resource>
-#include <set>
+#include <unordered_map>
+#include <utility>
 
 #include "core/code_names.h"
 #include "core/text_fields.h"
+#include "layout/radix_sort.h"
 
 namespace {
 
 constexpr double kBlocksPerMb = 2048.0;  // blocks of 512 bytes
+
+// Ranges of a strip from which the scale's thresholds are put in order in
+// linear time (ThresholdOrder); below, by the comparison sort whose order of
+// equal thresholds the saved pictures were drawn with.
+constexpr std::size_t kRadixFrom = 4096;
 
 template <typename... Args>
 std::u16string Format(const char* format, Args... args) {
@@ -81,6 +88,66 @@ std::u16string Counted(std::size_t n, const char16_t* one, const char16_t* many)
     return Number(n) + u" " + (n == 1 ? one : many);
 }
 
+// A range as FitScale weighs it: its blocks and the least pixels it takes.
+struct RangeWidth {
+    uint64_t blocks = 0;
+    double least = 0;
+};
+
+// The ranges in order of rising threshold least / blocks, equal thresholds
+// in order of range. A range's minimum is that of a partition or of a gap, so
+// `least` holds two values at most: the ranges of each value are put in
+// order by falling blocks, and the two lists merged.
+std::vector<RangeWidth> ThresholdOrder(const std::vector<uint64_t>& blocks,
+                                       const std::vector<double>& least) {
+    const std::size_t n = blocks.size();
+    std::vector<RangeWidth> order;
+    order.reserve(n);
+    const double one = least.front();
+    const auto other = std::find_if(least.begin(), least.end(), [&](double l) { return l != one; });
+    const double two = other == least.end() ? one : *other;
+    if (std::any_of(least.begin(), least.end(), [&](double l) { return l != one && l != two; })) {
+        // Any minimums: a positive double sorts as its bit pattern.
+        VisitByKey(
+            n,
+            [&](std::size_t i) {
+                return std::bit_cast<uint64_t>(least[i] / static_cast<double>(blocks[i]));
+            },
+            [&](uint64_t, std::size_t i) {
+                order.push_back({blocks[i], least[i]});
+            });
+        return order;
+    }
+    const uint64_t most = *std::max_element(blocks.begin(), blocks.end());
+    struct Threshold {
+        double threshold;
+        std::size_t range;
+        uint64_t blocks;
+        bool operator<(const Threshold& other) const {
+            return threshold != other.threshold ? threshold < other.threshold : range < other.range;
+        }
+    };
+    std::vector<Threshold> ones, twos;
+    VisitByKey(
+        n, [&](std::size_t i) { return most - blocks[i]; },
+        [&](uint64_t key, std::size_t i) {
+            const uint64_t b = most - key;
+            const bool first = least[i] == one;
+            (first ? ones : twos).push_back({(first ? one : two) / static_cast<double>(b), i, b});
+        });
+    // Each list rises already: merged by threshold, then by range.
+    std::size_t a = 0, b = 0;
+    while (a < ones.size() && b < twos.size()) {
+        if (ones[a] < twos[b])
+            order.push_back({ones[a++].blocks, one});
+        else
+            order.push_back({twos[b++].blocks, two});
+    }
+    for (; a < ones.size(); ++a) order.push_back({ones[a].blocks, one});
+    for (; b < twos.size(); ++b) order.push_back({twos[b].blocks, two});
+    return order;
+}
+
 // Pixels per block for ranges of `blocks` blocks drawn at least `least`
 // pixels wide, so that all of them fill `width`: the ranges whose minimum
 // is larger than their share keep their minimum, the rest share what is left
@@ -89,13 +156,20 @@ double FitScale(const std::vector<uint64_t>& blocks, const std::vector<double>& 
                 double width) {
     const std::size_t n = blocks.size();
     if (n == 0) return 0;
-    std::vector<std::size_t> order(n);
-    for (std::size_t i = 0; i < n; ++i) order[i] = i;
     // A range takes its share once the scale passes least / blocks.
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return least[a] / static_cast<double>(blocks[a]) <
-               least[b] / static_cast<double>(blocks[b]);
-    });
+    std::vector<RangeWidth> order;
+    if (n < kRadixFrom) {
+        std::vector<std::size_t> index(n);
+        for (std::size_t i = 0; i < n; ++i) index[i] = i;
+        std::sort(index.begin(), index.end(), [&](std::size_t a, std::size_t b) {
+            return least[a] / static_cast<double>(blocks[a]) <
+                   least[b] / static_cast<double>(blocks[b]);
+        });
+        order.reserve(n);
+        for (const std::size_t i : index) order.push_back({blocks[i], least[i]});
+    } else {
+        order = ThresholdOrder(blocks, least);
+    }
     double shared_blocks = 0;
     for (const uint64_t b : blocks) shared_blocks += static_cast<double>(b);
     double fixed = 0;
@@ -103,10 +177,10 @@ double FitScale(const std::vector<uint64_t>& blocks, const std::vector<double>& 
     // take their share, the others their minimum.
     for (std::size_t k = n; k > 0; --k) {
         const double scale = (width - fixed) / shared_blocks;
-        const std::size_t last = order[k - 1];
-        if (scale * static_cast<double>(blocks[last]) >= least[last]) return scale;
-        fixed += least[last];
-        shared_blocks -= static_cast<double>(blocks[last]);
+        const RangeWidth& last = order[k - 1];
+        if (scale * static_cast<double>(last.blocks) >= last.least) return scale;
+        fixed += last.least;
+        shared_blocks -= static_cast<double>(last.blocks);
     }
     return 0;  // every range at its minimum
 }
@@ -158,13 +232,51 @@ private:
     std::vector<std::size_t> m_next;
 };
 
-// The rows of one device, split by kind.
-struct DeviceRows {
-    std::vector<std::size_t> ranged;  // blklen > 0
-    std::vector<std::size_t> zero;    // blklen == 0
-};
+// Puts `values`, distinct and below `limit`, in ascending order. An overlap
+// of a large table lists most of its rows, often in order already: those
+// are left as they are or put in order with one bit per value.
+void SortDistinct(std::vector<std::size_t>& values, std::size_t limit) {
+    if (std::is_sorted(values.begin(), values.end())) return;
+    if (values.size() < limit / 64) {
+        std::sort(values.begin(), values.end());
+        return;
+    }
+    std::vector<uint64_t> present((limit + 63) / 64, 0);
+    for (const std::size_t v : values) present[v / 64] |= uint64_t{1} << (v % 64);
+    values.clear();
+    for (std::size_t word = 0; word < present.size(); ++word) {
+        for (uint64_t bits = present[word]; bits != 0; bits &= bits - 1)
+            values.push_back(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+    }
+}
 
 uint64_t EndOf(const PitItem& item) { return uint64_t{item.offset} + item.blklen; }
+
+// The rows of one device, split by kind, with their blocks: the table is
+// read once, in row order.
+struct DeviceRows {
+    std::vector<std::size_t> ranged;  // blklen > 0
+    std::vector<uint64_t> first;      // of each ranged row: its offset
+    std::vector<uint64_t> end;        // and its end
+    std::vector<std::size_t> zero;    // blklen == 0
+    std::vector<uint64_t> zero_at;    // of each zero-length row: its offset
+
+    void Reserve(std::size_t rows) {
+        ranged.reserve(rows);
+        first.reserve(rows);
+        end.reserve(rows);
+    }
+    void Add(std::size_t row, const PitItem& item) {
+        if (item.blklen == 0) {
+            zero.push_back(row);
+            zero_at.push_back(item.offset);
+            return;
+        }
+        ranged.push_back(row);
+        first.push_back(item.offset);
+        end.push_back(EndOf(item));
+    }
+};
 
 MapStrip BuildStrip(const PitTable& table, uint32_t device, const DeviceRows& rows,
                     std::span<const Finding> findings, const MapMetrics& m, double y) {
@@ -172,106 +284,85 @@ MapStrip BuildStrip(const PitTable& table, uint32_t device, const DeviceRows& ro
     strip.device_type = device;
 
     // Every offset and end splits the device into elementary ranges, each used
-    // by the same partitions throughout. Each offset and end is sorted once
-    // with what it belongs to, so its bound's index is known without a search:
-    // event 2k is the offset of rows.ranged[k], 2k + 1 its end, and
+    // by the same partitions throughout. Each offset and end is put in order
+    // once with what it belongs to, so its bound's index is known without a
+    // search: event 2k is the offset of rows.ranged[k], 2k + 1 its end, and
     // 2 * ranged + j the offset of rows.zero[j]. Ties go by `who`, so the
     // offsets of ranged rows come in (offset, row) order: the lanes' order.
-    struct Event {
-        uint64_t block;
-        std::size_t who;
-        bool operator<(const Event& other) const {
-            return block != other.block ? block < other.block : who < other.who;
-        }
-    };
     const std::size_t ranged_count = rows.ranged.size();
-    std::vector<Event> events;
-    events.reserve(2 * ranged_count + rows.zero.size());
-    for (std::size_t k = 0; k < ranged_count; ++k) {
-        events.push_back({table.Row(rows.ranged[k]).offset, 2 * k});
-        events.push_back({EndOf(table.Row(rows.ranged[k])), 2 * k + 1});
-    }
-    for (std::size_t j = 0; j < rows.zero.size(); ++j)
-        events.push_back({table.Row(rows.zero[j]).offset, 2 * ranged_count + j});
-    std::sort(events.begin(), events.end());
+    const std::vector<uint64_t>& first_of = rows.first;
+    const std::vector<uint64_t>& end_of = rows.end;
+    const auto block_of_event = [&](std::size_t who) {
+        if (who >= 2 * ranged_count) return rows.zero_at[who - 2 * ranged_count];
+        return who % 2 == 0 ? first_of[who / 2] : end_of[who / 2];
+    };
+    const std::size_t event_count = 2 * ranged_count + rows.zero.size();
     std::vector<uint64_t> bounds;
-    std::vector<std::size_t> bound_of(events.size());  // by event
-    // The ranged rows by offset, then by row: the order lanes are given in.
+    std::vector<std::size_t> bound_of(event_count);  // by event
+    // The ranged rows (as k) by offset, then by row: the order lanes are given in.
     std::vector<std::size_t> by_offset;
     by_offset.reserve(ranged_count);
-    for (const Event& event : events) {
-        if (bounds.empty() || bounds.back() != event.block) bounds.push_back(event.block);
-        bound_of[event.who] = bounds.size() - 1;
-        if (event.who < 2 * ranged_count && event.who % 2 == 0)
-            by_offset.push_back(rows.ranged[event.who / 2]);
-    }
-    events = {};
+
+    // Which partitions use each elementary range: a sweep over the events in
+    // order. `users` counts the rows over each range.
+    std::vector<std::size_t> users;
+    users.reserve(event_count);
+    std::vector<MapItem> overlaps;
+    std::vector<std::pair<std::size_t, std::size_t>> overlap_span;  // bounds of each overlap
+    // The rows (as k) over the current range, in no order: one is taken out
+    // by moving the last into its place (`slot` says where each one is).
+    std::vector<std::size_t> active;
+    std::vector<std::size_t> slot(ranged_count, 0);
+    std::vector<std::size_t> started;  // the rows (as k) starting at the last bound
+    // All events at the last bound are in: the range from it to `next` is used
+    // by the active rows.
+    const auto close_range = [&](uint64_t next) {
+        const std::size_t i = bounds.size() - 1;
+        users.push_back(active.size());
+        if (active.size() >= 2) {
+            if (i == 0 || users[i - 1] < 2) {
+                MapItem overlap;
+                overlap.kind = MapItemKind::Overlap;
+                overlap.first_block = bounds[i];
+                overlap.rows = active;
+                overlaps.push_back(std::move(overlap));
+                overlap_span.push_back({i, i + 1});
+            } else {
+                // Each row starts once: those starting now are not listed yet.
+                std::vector<std::size_t>& listed = overlaps.back().rows;
+                listed.insert(listed.end(), started.begin(), started.end());
+            }
+            overlaps.back().end_block = next;
+            overlap_span.back().second = i + 1;
+        }
+        started.clear();
+    };
+    VisitByKey(event_count, block_of_event, [&](uint64_t block, std::size_t who) {
+        if (bounds.empty() || bounds.back() != block) {
+            if (!bounds.empty()) close_range(block);
+            bounds.push_back(block);
+        }
+        bound_of[who] = bounds.size() - 1;
+        if (who >= 2 * ranged_count) return;  // a zero-length row uses no range
+        const std::size_t k = who / 2;
+        if (who % 2 == 0) {
+            by_offset.push_back(k);
+            slot[k] = active.size();
+            active.push_back(k);
+            started.push_back(k);
+        } else {
+            const std::size_t at = slot[k];
+            active[at] = active.back();
+            slot[active[at]] = at;
+            active.pop_back();
+        }
+    });
     const std::size_t ranges = bounds.size() - 1;
     strip.first_block = bounds.front();
     strip.end_block = bounds.back();
-
-    // Which partitions use each elementary range: a sweep over the bounds.
-    // The rows starting and ending at each bound, grouped by bound in one
-    // array each (a counting sort): rows starting at bound i are
-    // start_rows[start_at[i] .. start_at[i + 1]).
-    std::vector<std::size_t> start_at(bounds.size() + 1, 0);
-    std::vector<std::size_t> end_at(bounds.size() + 1, 0);
-    for (std::size_t k = 0; k < ranged_count; ++k) {
-        ++start_at[bound_of[2 * k] + 1];
-        ++end_at[bound_of[2 * k + 1] + 1];
-    }
-    for (std::size_t i = 0; i < bounds.size(); ++i) {
-        start_at[i + 1] += start_at[i];
-        end_at[i + 1] += end_at[i];
-    }
-    std::vector<std::size_t> start_rows(ranged_count);
-    std::vector<std::size_t> end_rows(ranged_count);
-    {
-        std::vector<std::size_t> next_start(start_at.begin(), start_at.end() - 1);
-        std::vector<std::size_t> next_end(end_at.begin(), end_at.end() - 1);
-        for (std::size_t k = 0; k < ranged_count; ++k) {
-            start_rows[next_start[bound_of[2 * k]]++] = rows.ranged[k];
-            end_rows[next_end[bound_of[2 * k + 1]]++] = rows.ranged[k];
-        }
-    }
-    const auto starts = [&](std::size_t i) {
-        return std::span<const std::size_t>(start_rows.data() + start_at[i],
-                                            start_at[i + 1] - start_at[i]);
-    };
-    const auto ends = [&](std::size_t i) {
-        return std::span<const std::size_t>(end_rows.data() + end_at[i], end_at[i + 1] - end_at[i]);
-    };
-    std::vector<std::size_t> users(ranges, 0);
-    std::vector<MapItem> overlaps;
-    std::vector<std::pair<std::size_t, std::size_t>> overlap_span;  // bounds of each overlap
-    // The rows over the current range; few at a time, so their nodes come
-    // from a pool that reuses them instead of the heap.
-    std::pmr::unsynchronized_pool_resource pool;
-    std::pmr::set<std::size_t> active(&pool);
-    for (std::size_t i = 0; i < ranges; ++i) {
-        for (const std::size_t row : ends(i)) active.erase(row);
-        for (const std::size_t row : starts(i)) active.insert(row);
-        users[i] = active.size();
-        if (users[i] < 2) continue;
-        const bool continues = i > 0 && users[i - 1] >= 2;
-        if (!continues) {
-            MapItem overlap;
-            overlap.kind = MapItemKind::Overlap;
-            overlap.first_block = bounds[i];
-            overlap.rows.assign(active.begin(), active.end());
-            overlaps.push_back(std::move(overlap));
-            overlap_span.push_back({i, i + 1});
-        } else {
-            std::vector<std::size_t>& listed = overlaps.back().rows;
-            listed.insert(listed.end(), starts(i).begin(), starts(i).end());
-        }
-        overlaps.back().end_block = bounds[i + 1];
-        overlap_span.back().second = i + 1;
-    }
     for (MapItem& overlap : overlaps) {
-        std::sort(overlap.rows.begin(), overlap.rows.end());
-        overlap.rows.erase(std::unique(overlap.rows.begin(), overlap.rows.end()),
-                           overlap.rows.end());
+        SortDistinct(overlap.rows, ranged_count);
+        for (std::size_t& k : overlap.rows) k = rows.ranged[k];  // ascending as k is
     }
 
     // Widths: each elementary range its share, but never below its minimum;
@@ -300,15 +391,14 @@ MapStrip BuildStrip(const PitTable& table, uint32_t device, const DeviceRows& ro
 
     // Lanes: each partition in the first lane free at its offset.
     std::vector<uint64_t> lane_end;
-    std::vector<std::size_t> lane_of(table.RowCount(), 0);
-    for (const std::size_t row : by_offset) {
-        const PitItem& item = table.Row(row);
+    std::vector<std::size_t> lane_of(ranged_count, 0);  // by k
+    for (const std::size_t k : by_offset) {
         std::size_t lane = 0;
-        while (lane < lane_end.size() && lane_end[lane] > item.offset) ++lane;
+        while (lane < lane_end.size() && lane_end[lane] > first_of[k]) ++lane;
         if (lane == lane_end.size() && lane_end.size() < m.max_lanes) lane_end.push_back(0);
         if (lane == lane_end.size()) --lane;  // no lane free: the last one is shared
-        lane_end[lane] = std::max(lane_end[lane], EndOf(item));
-        lane_of[row] = lane;
+        lane_end[lane] = std::max(lane_end[lane], end_of[k]);
+        lane_of[k] = lane;
     }
     strip.lanes = std::max<std::size_t>(1, lane_end.size());
 
@@ -345,7 +435,7 @@ MapStrip BuildStrip(const PitTable& table, uint32_t device, const DeviceRows& ro
     }
     const auto block_of = [&](std::size_t k) {
         MapRect rect = across(bound_of[2 * k], bound_of[2 * k + 1]);
-        rect.y += static_cast<double>(lane_of[rows.ranged[k]]) * (m.lane_height + m.lane_gap);
+        rect.y += static_cast<double>(lane_of[k]) * (m.lane_height + m.lane_gap);
         rect.height = m.lane_height;
         return rect;
     };
@@ -355,20 +445,18 @@ MapStrip BuildStrip(const PitTable& table, uint32_t device, const DeviceRows& ro
     {
         std::vector<Cover> lanes(strip.lanes, Cover(strip.bar.x, strip.bar.width));
         for (std::size_t k = ranged_count; k-- > 0;) {
-            const std::size_t lane = std::min(lane_of[rows.ranged[k]], lanes.size() - 1);
+            const std::size_t lane = std::min(lane_of[k], lanes.size() - 1);
             hidden[k] = lanes[lane].Covered(block_of(k));
         }
     }
     for (std::size_t k = 0; k < ranged_count; ++k) {
         if (hidden[k]) continue;
-        const std::size_t row = rows.ranged[k];
-        const PitItem& row_item = table.Row(row);
         MapItem item;
         item.kind = MapItemKind::Partition;
-        item.first_block = row_item.offset;
-        item.end_block = EndOf(row_item);
-        item.lane = lane_of[row];
-        item.row = row;
+        item.first_block = first_of[k];
+        item.end_block = end_of[k];
+        item.lane = lane_of[k];
+        item.row = rows.ranged[k];
         item.shaded = k % 2 == 1;
         item.rect = block_of(k);
         strip.items.push_back(std::move(item));
@@ -392,7 +480,7 @@ MapStrip BuildStrip(const PitTable& table, uint32_t device, const DeviceRows& ro
     // Zero-length rows at one offset share a marker: by offset, its bound and rows.
     std::map<uint64_t, std::pair<std::size_t, std::vector<std::size_t>>> markers;
     for (std::size_t j = 0; j < rows.zero.size(); ++j) {
-        auto& [bound, marker_rows] = markers[table.Row(rows.zero[j]).offset];
+        auto& [bound, marker_rows] = markers[rows.zero_at[j]];
         bound = bound_of[2 * ranged_count + j];
         marker_rows.push_back(rows.zero[j]);
     }
@@ -435,11 +523,26 @@ MapStrip BuildStrip(const PitTable& table, uint32_t device, const DeviceRows& ro
 
 LayoutScene BuildLayoutScene(const PitTable& table, const MapMetrics& metrics,
                              std::span<const Finding> findings) {
-    std::map<uint32_t, DeviceRows> devices;
+    // Rows of one device mostly follow each other: the device's place is
+    // looked up only when it changes from the row before.
+    std::vector<std::pair<uint32_t, DeviceRows>> devices;
+    std::unordered_map<uint32_t, std::size_t> place;  // by device type
+    std::size_t current = 0;
     for (std::size_t row = 0; row < table.RowCount(); ++row) {
-        DeviceRows& rows = devices[table.Row(row).device_type];
-        (table.Row(row).blklen > 0 ? rows.ranged : rows.zero).push_back(row);
+        const PitItem& item = table.Row(row);
+        if (current == devices.size() || devices[current].first != item.device_type) {
+            const auto [at, added] = place.try_emplace(item.device_type, devices.size());
+            current = at->second;
+            if (added) {
+                devices.push_back({item.device_type, {}});
+                // Most tables keep (nearly) all rows on one device.
+                if (current == 0) devices[0].second.Reserve(table.RowCount() - row);
+            }
+        }
+        devices[current].second.Add(row, item);
     }
+    std::sort(devices.begin(), devices.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     LayoutScene scene;
     scene.metrics = metrics;
     scene.width = metrics.width;

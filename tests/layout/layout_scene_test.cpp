@@ -255,6 +255,73 @@ TEST(LayoutScene, PartitionsPaintedOverHaveNoItem) {
     EXPECT_EQ(walked, partitions);
 }
 
+// A table of thousands of ranges, where the scene orders bounds and widths
+// in linear time: every overlap lists exactly the rows that use its blocks,
+// in order, lanes never hold two partitions over the same blocks, and the
+// ranges fill the bar.
+TEST(LayoutScene, LargeTablesAgreeWithACountByHand) {
+    std::vector<PitItem> rows;
+    uint64_t seed = 12345;
+    const auto next = [&](uint64_t below) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>((seed >> 33) % below);
+    };
+    for (uint32_t i = 0; i < 6000; ++i) {
+        const uint32_t length = i % 50 == 0 ? 0 : 1 + next(20000);
+        rows.push_back(Entry("P", i, 4'000'000'000u - 50'000'000u + next(100'000'000), length));
+    }
+    rows.push_back(Entry("S", 6000, 0, 100, kSpi));
+    const PitTable table = TableOf(rows);
+    MapMetrics m = Metrics();
+    m.max_lanes = 4;
+    const LayoutScene scene = BuildLayoutScene(table, m, {});
+    ASSERT_EQ(scene.strips.size(), 2u);
+    const MapStrip& strip = scene.strips[0];
+    const auto end_of = [&](std::size_t row) {
+        return uint64_t{table.Row(row).offset} + table.Row(row).blklen;
+    };
+    std::size_t overlaps = 0;
+    double right = 0;
+    std::vector<std::vector<const MapItem*>> by_lane(m.max_lanes);
+    for (const MapItem& item : strip.items) {
+        right = std::max(right, item.rect.x + item.rect.width);
+        EXPECT_GE(item.rect.x, strip.bar.x);
+        if (item.kind == MapItemKind::Partition) {
+            EXPECT_EQ(item.first_block, table.Row(item.row).offset);
+            EXPECT_EQ(item.end_block, end_of(item.row));
+            by_lane.at(item.lane).push_back(&item);
+        }
+        if (item.kind != MapItemKind::Overlap) continue;
+        ++overlaps;
+        std::vector<std::size_t> users;
+        for (std::size_t row = 0; row + 1 < table.RowCount(); ++row) {
+            if (table.Row(row).blklen > 0 && table.Row(row).offset < item.end_block &&
+                end_of(row) > item.first_block) {
+                users.push_back(row);
+            }
+        }
+        ASSERT_EQ(item.rows, users) << "overlap at " << item.first_block;
+    }
+    EXPECT_GT(overlaps, 100u);
+    EXPECT_NEAR(right, strip.bar.x + strip.bar.width, 1e-6);
+    EXPECT_TRUE(strip.widened);
+    uint64_t first = ~uint64_t{0}, end = 0;
+    for (std::size_t row = 0; row + 1 < table.RowCount(); ++row) {
+        first = std::min<uint64_t>(first, table.Row(row).offset);
+        end = std::max(end, end_of(row));
+    }
+    EXPECT_EQ(strip.first_block, first);
+    EXPECT_EQ(strip.end_block, end);
+    for (std::size_t lane = 0; lane + 1 < m.max_lanes; ++lane) {
+        std::vector<const MapItem*>& items = by_lane[lane];
+        std::sort(items.begin(), items.end(), [](const MapItem* a, const MapItem* b) {
+            return a->first_block < b->first_block;
+        });
+        for (std::size_t i = 1; i < items.size(); ++i)
+            EXPECT_LE(items[i - 1]->end_block, items[i]->first_block) << "lane " << lane;
+    }
+}
+
 TEST(LayoutScene, EmptyTableAndOnlyZeroLengthRows) {
     const LayoutScene empty = Scene(PitTable{}, Metrics());
     EXPECT_TRUE(empty.strips.empty());
