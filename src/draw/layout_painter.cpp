@@ -12,13 +12,6 @@
 
 namespace {
 
-// Edges on whole pixels, so lines stay sharp at any scale factor.
-QRectF Snapped(const MapRect& r) {
-    const double left = std::round(r.x);
-    const double right = std::max(left + 1, std::round(r.x + r.width));
-    return QRectF(left, std::round(r.y), right - left, std::round(r.height));
-}
-
 // A 1-pixel outline inside `rect`.
 QRectF Inner(const QRectF& rect, double pen) {
     return rect.adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2);
@@ -64,28 +57,36 @@ bool Contains(const std::set<std::size_t>& rows, const MapItem& item) {
                        [&](std::size_t row) { return rows.count(row) > 0; });
 }
 
+// The painter's font measured once per paint, not once per block.
+struct LabelFont {
+    explicit LabelFont(const QFont& font)
+        : metrics(font), narrowest(metrics.horizontalAdvance(QLatin1Char('i'))) {}
+    QFontMetricsF metrics;
+    double narrowest;  // one narrow character
+};
+
 // Draws the label that `make_label` gives, centred in `rect`, when it fits.
 template <typename MakeLabel>
-void DrawLabel(QPainter& p, const QRectF& rect, MakeLabel make_label, const QColor& colour) {
+void DrawLabel(QPainter& p, const LabelFont& font, const QRectF& rect, MakeLabel make_label,
+               const QColor& colour) {
     // No text fits in a block narrower than one narrow character: the label
     // is not even made.
-    const QFontMetricsF metrics(p.font());
-    if (rect.width() - 6 < metrics.horizontalAdvance(QLatin1Char('i'))) return;
+    if (rect.width() - 6 < font.narrowest) return;
     const QString text = ShownText(make_label());
     if (text.isEmpty()) return;
-    if (metrics.horizontalAdvance(text) > rect.width() - 6) return;
+    if (font.metrics.horizontalAdvance(text) > rect.width() - 6) return;
     p.setPen(colour);
     p.drawText(rect, Qt::AlignCenter, text);
 }
 
-void DrawGap(QPainter& p, const MapItem& item, const QPalette& palette) {
-    const QRectF rect = Snapped(item.rect);
+void DrawGap(QPainter& p, const LabelFont& font, const MapItem& item, const QPalette& palette) {
+    const QRectF rect = SnappedRect(item.rect);
     QPen pen(palette.color(QPalette::Mid), 1, Qt::DashLine);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     p.drawRect(Inner(rect, 1));
     DrawLabel(
-        p, rect, [] { return std::u16string(u"unused"); },
+        p, font, rect, [] { return std::u16string(u"unused"); },
         palette.color(QPalette::PlaceholderText));
 }
 
@@ -127,7 +128,7 @@ void DrawImageFill(QPainter& p, const QRectF& rect, const MapImageFill& image,
 // the end of the strip, over whatever follows.
 void DrawOverrun(QPainter& p, const MapItem& item, const MapImageFill& image,
                  const MapStrip& strip) {
-    const QRectF rect = Snapped(item.rect);
+    const QRectF rect = SnappedRect(item.rect);
     const double blocks = static_cast<double>(image.flashed - image.capacity) / 512.0;
     const double bar_end = strip.bar.x + strip.bar.width;
     const double width = std::min(std::max(6.0, blocks * strip.pixels_per_block),
@@ -141,9 +142,9 @@ void DrawOverrun(QPainter& p, const MapItem& item, const MapImageFill& image,
     p.drawRect(Inner(band, 1));
 }
 
-void DrawPartition(QPainter& p, const MapItem& item, const PitTable& table, const QPalette& palette,
-                   const MapPaintState& state, bool odd) {
-    const QRectF rect = Snapped(item.rect);
+void DrawPartition(QPainter& p, const LabelFont& font, const MapItem& item, const PitTable& table,
+                   const QPalette& palette, const MapPaintState& state, bool odd) {
+    const QRectF rect = SnappedRect(item.rect);
     const bool selected = Contains(state.selected, item);
     const QPalette::ColorRole fill =
         selected ? QPalette::Highlight : (odd ? QPalette::AlternateBase : QPalette::Base);
@@ -160,7 +161,7 @@ void DrawPartition(QPainter& p, const MapItem& item, const PitTable& table, cons
     }
     const bool error = image != nullptr && TooLarge(*image);
     DrawLabel(
-        p, rect, [&] { return PartitionLabel(table, item.row); },
+        p, font, rect, [&] { return PartitionLabel(table, item.row); },
         error ? QColor(Qt::white)
               : palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
 }
@@ -170,7 +171,7 @@ void DrawPartition(QPainter& p, const MapItem& item, const PitTable& table, cons
 // The hatching is drawn as lines, not with a pattern brush, which SVG output
 // would drop.
 void DrawOverlap(QPainter& p, const MapItem& item, const QPalette& palette) {
-    const QRectF rect = Snapped(item.rect);
+    const QRectF rect = SnappedRect(item.rect);
     const QColor ink = palette.color(QPalette::WindowText);
     p.setPen(QPen(ink, 1));
     constexpr double kStep = 6;
@@ -215,7 +216,7 @@ void DrawMarker(QPainter& p, const MapItem& item, const QPalette& palette,
 // True when `item` is a sliver whose columns are painted already. Selected
 // and hovered partitions are always drawn, so they show however narrow.
 bool Redundant(const MapItem& item, const MapPaintState& state, Columns& columns) {
-    const QRectF rect = Snapped(item.rect);
+    const QRectF rect = SnappedRect(item.rect);
     if (rect.width() > kSliver) return false;
     if (item.kind == MapItemKind::Partition || item.kind == MapItemKind::ZeroLength) {
         if (Contains(state.selected, item)) return false;
@@ -230,7 +231,8 @@ bool Redundant(const MapItem& item, const MapPaintState& state, Columns& columns
 void DrawStrip(QPainter& p, const MapStrip& strip, const MapMetrics& m, const PitTable& table,
                const QPalette& palette, const MapPaintState& state,
                const std::optional<QRectF>& clip) {
-    const QFontMetricsF metrics(p.font());
+    const LabelFont font(p.font());
+    const QFontMetricsF& metrics = font.metrics;
     const QColor text = palette.color(QPalette::WindowText);
     p.setPen(text);
     const QRectF caption(strip.bar.x, strip.rect.y, strip.bar.width, m.caption_height);
@@ -260,14 +262,14 @@ void DrawStrip(QPainter& p, const MapStrip& strip, const MapMetrics& m, const Pi
     // A partition that later ones paint over entirely has no item.
     for (const MapItem& item : strip.items) {
         // A marker reaches a few pixels beyond its line.
-        if (clip && !clip->intersects(Snapped(item.rect).adjusted(-5, 0, 5, 0))) continue;
+        if (clip && !clip->intersects(SnappedRect(item.rect).adjusted(-5, 0, 5, 0))) continue;
         if (Redundant(item, state, columns_of(item))) continue;
         switch (item.kind) {
             case MapItemKind::Gap:
-                DrawGap(p, item, palette);
+                DrawGap(p, font, item, palette);
                 break;
             case MapItemKind::Partition:
-                DrawPartition(p, item, table, palette, state, item.shaded);
+                DrawPartition(p, font, item, table, palette, state, item.shaded);
                 break;
             case MapItemKind::Overlap:
                 DrawOverlap(p, item, palette);
@@ -300,7 +302,7 @@ void DrawStrip(QPainter& p, const MapStrip& strip, const MapMetrics& m, const Pi
 // around it, drawn over everything so a narrow or hatched block shows it too.
 void DrawFocus(QPainter& p, const MapItem& item, const QPalette& palette,
                const MapPaintState& state) {
-    QRectF rect = Snapped(item.rect);
+    QRectF rect = SnappedRect(item.rect);
     if (item.kind == MapItemKind::ZeroLength) rect.adjust(-4, 0, 4, 0);
     const bool selected = Contains(state.selected, item);
     p.setBrush(Qt::NoBrush);
@@ -344,6 +346,12 @@ QString ShownText(std::u16string_view text) {
 }
 
 QColor ImageErrorColour() { return QColor(0xc6, 0x28, 0x28); }
+
+QRectF SnappedRect(const MapRect& r) {
+    const double left = std::round(r.x);
+    const double right = std::max(left + 1, std::round(r.x + r.width));
+    return QRectF(left, std::round(r.y), right - left, std::round(r.height));
+}
 
 MapMetrics MapMetricsFor(const QFont& font, double width) {
     const QFontMetricsF metrics(font);

@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QPalette>
+#include <QRectF>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,8 @@ inline constexpr int kFocusReach = 2;
 struct MapImageFill {
     uint64_t flashed = 0;   // bytes the image takes once written
     uint64_t capacity = 0;  // bytes the partition holds
+
+    bool operator==(const MapImageFill&) const = default;
 };
 
 struct MapPaintState {
@@ -45,6 +48,10 @@ QString ShownText(std::u16string_view text);
 
 // The colour of a partition whose image does not fit.
 QColor ImageErrorColour();
+
+// Where a block is drawn: its edges on whole pixels, so lines stay sharp at
+// any scale factor, and at least one pixel wide.
+QRectF SnappedRect(const MapRect& rect);
 
 // Scene sizes that fit `font`: one line of text for captions and notes, lanes
 // tall enough for a label, `width` the whole scene.

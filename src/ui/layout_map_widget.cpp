@@ -9,7 +9,9 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QToolTip>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "layout/map_walk.h"
 #include "layout/row_findings.h"
@@ -25,6 +27,10 @@ const QString kDescription = QStringLiteral(
 
 // Pixels beside a block that its outline or marker may reach.
 constexpr int kHoverReach = 6;
+
+// Blocks painted again one by one when the selection changes; more, and
+// the whole map is (each one is looked up among all blocks).
+constexpr std::size_t kMostBlockUpdates = 32;
 
 // What the map shows before it is given a table.
 const PitTable& NoTable() {
@@ -42,6 +48,7 @@ LayoutMapWidget::LayoutMapWidget(QWidget* parent)
           m_scene = scene ? std::move(*scene)
                           : Placeholder(metrics, u"Not enough memory to draw the map", height);
           m_newTable = !scene;
+          m_labels = LabelsOf(m_scene, m_table ? *m_table : NoTable());
           SceneReplaced();
           m_canvas->update();
       }) {
@@ -73,9 +80,15 @@ void LayoutMapWidget::SetTable(const PitTable& table, std::shared_ptr<const RowF
     m_job.Drop();  // a scene being built is of the table before
     m_table = &table;
     m_findings = std::move(findings);
+    // The outlines go: their blocks are painted again, whatever the new
+    // scene changes.
+    UpdateBlock(m_state.hover, 1);
     m_state.hover.reset();
     // The focus stays on its row while the table has it.
-    if (m_state.focus && *m_state.focus >= table.RowCount()) m_state.focus.reset();
+    if (m_state.focus && *m_state.focus >= table.RowCount()) {
+        UpdateBlock(m_state.focus, kFocusReach + 1);
+        m_state.focus.reset();
+    }
     m_stale = true;
     if (isVisible()) m_rebuildTimer.start();
 }
@@ -94,12 +107,23 @@ void LayoutMapWidget::SetSnapshotSource(std::function<std::shared_ptr<const PitT
 
 void LayoutMapWidget::SetSelectedRows(std::set<std::size_t> rows) {
     if (rows == m_state.selected) return;
+    // Only the blocks that gain or lose the highlight are painted again; when
+    // many do, the whole map.
+    std::vector<std::size_t> changed;
+    std::set_symmetric_difference(m_state.selected.begin(), m_state.selected.end(), rows.begin(),
+                                  rows.end(), std::back_inserter(changed));
     m_state.selected = std::move(rows);
-    m_canvas->update();
+    if (changed.size() > kMostBlockUpdates) {
+        m_canvas->update();
+        return;
+    }
+    for (const std::size_t row : changed) UpdateBlock(row, kFocusReach + 1);
 }
 
 void LayoutMapWidget::SetImages(std::unordered_map<std::size_t, MapImageFill> fills,
                                 std::unordered_map<std::size_t, QString> texts) {
+    // Given again after every check: the same images need no paint.
+    if (fills == m_state.images && texts == m_imageTexts) return;
     m_state.images = std::move(fills);
     m_imageTexts = std::move(texts);
     m_canvas->update();
@@ -112,27 +136,45 @@ void LayoutMapWidget::showEvent(QShowEvent* event) {
 
 void LayoutMapWidget::CatchUp() {
     if (!m_stale) return;
-    Rebuild();
-    m_canvas->update();
+    Rebuild(true);
 }
 
-void LayoutMapWidget::Rebuild() {
+void LayoutMapWidget::Rebuild(bool repaint) {
     m_rebuildTimer.stop();
     const double width = std::max(1, m_canvas->width());
     const MapMetrics metrics = MapMetricsFor(font(), width);
     const PitTable& table = m_table ? *m_table : NoTable();
     const double height = m_scene.height;
     m_stale = false;
-    // The old scene goes first: two of 100,000 blocks at once are not needed.
+    const std::size_t rows = table.RowCount();
+    const bool background =
+        m_snapshot && rows > kBackgroundRows && (m_newTable || rows > kBackgroundEditRows);
+    // The scene shown whole, of the table before an edit, is kept to be
+    // compared with the new one; otherwise it goes first, as two scenes of
+    // 100,000 blocks at once are not needed. A load, a placeholder, a scene
+    // built off the window's thread and a map with images drawn past their
+    // blocks (over whatever follows) are painted whole.
+    const bool overruns =
+        std::any_of(m_state.images.begin(), m_state.images.end(),
+                    [](const auto& image) { return image.second.flashed > image.second.capacity; });
+    const bool compare = repaint && Painted() && !m_waiting && !m_newTable && !background &&
+                         !overruns && m_table != nullptr;
+    LayoutScene before;
+    SceneLabels before_labels;
+    if (compare) {
+        before = std::move(m_scene);
+        before_labels = std::move(m_labels);
+    }
     m_scene = {};
+    m_labels = {};
     if (m_waiting) {
         m_job.Drop();
         m_scene = Placeholder(metrics, *m_waiting, height);
         SceneReplaced();
+        if (repaint) m_canvas->update();
         return;
     }
-    const std::size_t rows = table.RowCount();
-    if (m_snapshot && rows > kBackgroundRows && (m_newTable || rows > kBackgroundEditRows)) {
+    if (background) {
         if (std::shared_ptr<const PitTable> snapshot = m_snapshot(); snapshot.get() == &table) {
             m_job.Start([snapshot, metrics, findings = m_findings]() {
                 std::span<const Finding> listed;
@@ -141,6 +183,7 @@ void LayoutMapWidget::Rebuild() {
             });
             m_scene = Placeholder(metrics, u"Drawing the map...", height);
             SceneReplaced();
+            if (repaint) m_canvas->update();
             return;
         }
     }
@@ -149,11 +192,17 @@ void LayoutMapWidget::Rebuild() {
     std::span<const Finding> findings;
     if (m_findings) findings = m_findings->All();
     m_scene = BuildLayoutScene(table, metrics, findings);
-    SceneReplaced();
+    m_labels = LabelsOf(m_scene, table);
+    std::optional<QRegion> changed;
+    if (compare) changed = ChangedRegion(before, before_labels, m_scene, m_labels);
+    SceneReplaced(changed);
+    if (repaint) m_canvas->update(m_unpainted);
 }
 
-void LayoutMapWidget::SceneReplaced() {
-    ++m_sceneSerial;
+void LayoutMapWidget::SceneReplaced(std::optional<QRegion> changed) {
+    // Drawn alike where the scenes do not differ: the canvas shows the new
+    // scene there already.
+    m_unpainted = changed ? *changed : QRegion(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     FitHeight();
     UpdateDescription();
 }
@@ -323,12 +372,10 @@ bool LayoutMapWidget::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::Paint: {
             const QRegion region = static_cast<QPaintEvent*>(event)->region();
-            if (m_stale) {
-                Rebuild();
-                // Only a part is painted with the new scene now: the rest follows.
-                if (!(QRegion(m_canvas->rect()) - region).isEmpty()) m_canvas->update();
-            }
-            m_paintedSerial = m_sceneSerial;
+            // Only a part may be painted with a new scene now: the rest of
+            // what it changed follows.
+            if (m_stale) Rebuild(true);
+            m_unpainted -= region;
             QPainter painter(m_canvas);
             // The painter leaves out what lies outside the region to paint.
             painter.setClipRegion(region);

@@ -18,6 +18,7 @@
 // (the blocks of the table before would stand for other rows).
 #pragma once
 
+#include <QRegion>
 #include <QScrollArea>
 #include <QString>
 #include <QTimer>
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "draw/layout_painter.h"
+#include "draw/scene_changes.h"
 #include "latest_job.h"
 #include "layout/layout_scene.h"
 
@@ -62,12 +64,11 @@ public:
     void SetSnapshotSource(std::function<std::shared_ptr<const PitTable>()> source);
     // True while a scene is being built off the window's thread.
     bool BuildRunning() const { return m_job.Pending(); }
-    // True once the canvas has been painted with the complete scene of the
-    // table and findings last given: a test's or benchmark's sign that the
-    // map shows the table.
-    bool ShowsTable() const {
-        return !m_stale && !m_waiting && !m_job.Pending() && m_paintedSerial == m_sceneSerial;
-    }
+    // True once the canvas shows the complete scene of the table and findings
+    // last given: painted with it where it differs from the scene before
+    // (see Rebuild). A test's or benchmark's sign that the map shows the
+    // table.
+    bool ShowsTable() const { return !m_stale && !m_waiting && !m_job.Pending() && Painted(); }
     void SetSelectedRows(std::set<std::size_t> rows);
     // The images of an image check, by row: each block is filled to its
     // image's flashed size, and `texts` join the blocks' tooltips.
@@ -99,9 +100,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Rebuild();
-    // The new scene is in m_scene: fits the height and the description to it.
-    void SceneReplaced();
+    // Builds the scene of the table as it is now. When the map showed a
+    // scene of the same table before and the new one has the same size and
+    // strips, only what is drawn differently is painted again (scene
+    // changes); `repaint` false leaves painting to the caller.
+    void Rebuild(bool repaint = false);
+    // The new scene is in m_scene: fits the height and the description to
+    // it. `changed`: where it is drawn differently from the scene before,
+    // which the canvas shows; none: the canvas is to be painted anew.
+    void SceneReplaced(std::optional<QRegion> changed = std::nullopt);
+    // The canvas is painted with m_scene wherever it is seen (the parts
+    // scrolled out of sight are painted when they come into it).
+    bool Painted() const { return (m_unpainted & m_canvas->visibleRegion()).isEmpty(); }
     // A scene of no blocks that says `text`, at least `height` tall.
     LayoutScene Placeholder(const MapMetrics& metrics, const std::u16string& text,
                             double height) const;
@@ -125,6 +135,7 @@ private:
     std::shared_ptr<const RowFindings> m_findings;
     std::unordered_map<std::size_t, QString> m_imageTexts;  // by row
     LayoutScene m_scene;
+    SceneLabels m_labels;  // of m_scene, as the table was when it was made
     MapPaintState m_state;
     bool m_stale = true;    // the table or the width changed since the last rebuild
     QTimer m_rebuildTimer;  // a single shot of no delay: the next turn of the event loop
@@ -132,6 +143,7 @@ private:
     bool m_newTable = true;                   // no scene of the table was made yet
     std::function<std::shared_ptr<const PitTable>()> m_snapshot;
     LatestJob<LayoutScene> m_job;
-    uint64_t m_sceneSerial = 0;    // counts the scenes made
-    uint64_t m_paintedSerial = 0;  // the one the canvas was last painted with
+    // Where the canvas is not yet painted with m_scene: all of it (as large
+    // as it may grow) after a new table, only what an edit changed after one.
+    QRegion m_unpainted;
 };

@@ -1,15 +1,19 @@
 // The layout map in the window: the scene it shows for a table of two devices
 // with a gap, an overlap and a zero-length row, a click selecting the row,
 // the list's selection and the pointer shown on the map, the map following an
-// edit and its undo, edit mode, and hiding it remembered in the settings file.
+// edit and its undo, an edit painting only what it changed, edit mode, and
+// hiding it remembered in the settings file.
 #include <QCheckBox>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 #include <QUndoStack>
+#include <string>
 
 #include "draw/layout_painter.h"
 #include "layout/row_findings.h"
@@ -112,6 +116,47 @@ QStringList ItemTexts(const MapStrip& strip) {
     return texts;
 }
 
+// The regions of a widget's paint events.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+    QRegion Painted() const { return m_painted; }
+    int Count() const { return m_count; }
+    void Clear() {
+        m_painted = {};
+        m_count = 0;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            m_painted += static_cast<QPaintEvent*>(event)->region();
+            ++m_count;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QRegion m_painted;
+    int m_count = 0;
+};
+
+double Area(const QRegion& region) {
+    double area = 0;
+    for (const QRect& rect : region) area += double(rect.width()) * rect.height();
+    return area;
+}
+
+// What the window shows of the canvas: its backing store, as painted so far.
+QImage OnScreen(QWidget* canvas) {
+    QWidget* window = canvas->window();
+    const QPoint at = canvas->mapTo(window, QPoint(0, 0));
+    return window->screen()
+        ->grabWindow(window->winId(), at.x(), at.y(), canvas->width(), canvas->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
 }  // namespace
 
 class LayoutMapViewTest : public QObject {
@@ -121,6 +166,8 @@ private slots:
     void clickSelectsRow();
     void selectionAndPointerShown();
     void followsEditAndUndo();
+    void editPaintsWhatItChanged_data();
+    void editPaintsWhatItChanged();
     void editModeGreysIt();
     void hidingIsRemembered();
 };
@@ -273,6 +320,65 @@ void LayoutMapViewTest::followsEditAndUndo() {
     w.dialog->Document().UndoStack().undo();
     QTRY_COMPARE(ItemTexts(map->Scene().strips[1]).size(), 2);
     QCOMPARE(map->PaintState().selected, std::set<std::size_t>{5});
+}
+
+void LayoutMapViewTest::editPaintsWhatItChanged_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("painted");
+    // Row 5 grows into the gap after it: its block, the gap and the caption.
+    QTest::newRow("length") << 5 << int(kColBlkLength) << QStringLiteral("1500") << true;
+    // The label alone changes, of the row selected already: the scene is the
+    // same.
+    QTest::newRow("name") << 0 << int(kColPartName) << QStringLiteral("R") << true;
+    // Nothing the map shows, on the row selected already: the map shows the
+    // table without a paint.
+    QTest::newRow("file name") << 0 << int(kColFileName) << QStringLiteral("other.img") << false;
+}
+
+// Eight partitions of 1,000 blocks with gaps of 1,000 between them, and two
+// more devices: an edit of one row paints a small part of the map, and what
+// the window then shows is the picture of the new scene painted whole.
+void LayoutMapViewTest::editPaintsWhatItChanged() {
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, value);
+    QFETCH(bool, painted);
+    std::vector<PitItem> rows;
+    for (uint32_t i = 0; i < 8; ++i)
+        rows.push_back(Entry("P" + std::to_string(i), i + 1, i * 2000, 1000));
+    rows.push_back(Entry("SPI", 9, 0, 100, kSpi));
+    rows.push_back(Entry("OTHER", 10, 0, 100, 7));
+    Window w;
+    w.Load(fixtures::TableOf(rows));
+    w.Show();
+    LayoutMapWidget* map = w.Map();
+    QWidget* canvas = map->Canvas();
+    QAbstractItemModel* model = w.List()->model();
+    // The first edit marks the window modified, which lays it out again.
+    QVERIFY(model->setData(model->index(0, kColFileName), QStringLiteral("first.img")));
+    QTRY_VERIFY(map->ShowsTable());
+    QTest::qWait(20);
+    const QImage before = OnScreen(canvas);
+    PaintRecorder recorder(canvas);
+
+    // The edited row is selected after the edit.
+    QVERIFY(model->setData(model->index(row, column), value, Qt::EditRole));
+    QVERIFY(!map->ShowsTable());
+    QTRY_VERIFY(map->ShowsTable());
+    QCoreApplication::processEvents();  // a paint that may follow
+    const QImage after = OnScreen(canvas);
+    if (painted) {
+        QVERIFY(recorder.Count() > 0);
+        QVERIFY(after != before);
+        const double share = Area(recorder.Painted()) / (canvas->width() * canvas->height());
+        QVERIFY2(share < 0.25, qPrintable(QString::number(share)));
+    } else {
+        QCOMPARE(recorder.Count(), 0);
+    }
+    // The whole canvas painted with the new scene, as a first paint would.
+    QCOMPARE(after, canvas->grab().toImage().convertToFormat(QImage::Format_RGB32));
 }
 
 void LayoutMapViewTest::editModeGreysIt() {
