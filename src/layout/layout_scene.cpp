@@ -11,7 +11,7 @@
 
 #include "core/code_names.h"
 #include "core/text_fields.h"
-#include "layout/radix_sort.h"
+#include "core/radix_sort.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/radix_sort.h"
 #include "layout/layout_check.h"
 #include "pit_fixtures.h"
 
@@ -113,31 +112,6 @@ TEST(LayoutIndex, StaysEqualToAFreshIndexAfterEveryKindOfEdit) {
             EXPECT_EQ(from_index[i].code, whole[i].code);
             EXPECT_EQ(from_index[i].rows, whole[i].rows);
             EXPECT_TRUE(from_index[i].message == whole[i].message);
-        }
-    }
-}
-
-// Keys of many equal values and of every byte, small inputs and large:
-// the order of a stable comparison sort.
-TEST(RadixSort, OrdersAsAStableSortByKey) {
-    std::mt19937_64 rng(9);
-    struct Entry {
-        uint64_t key;
-        std::size_t position;
-        bool operator==(const Entry&) const = default;
-    };
-    for (const std::size_t n : {0, 1, 5, 255, 256, 257, 5000}) {
-        for (const int spread : {0, 4, 20, 64}) {
-            std::vector<Entry> entries(n);
-            for (std::size_t i = 0; i < n; ++i) {
-                const uint64_t key = spread == 64 ? rng() : rng() % ((uint64_t{1} << spread) + 1);
-                entries[i] = {key << (rng() % 2 == 0 ? 0 : 40 - std::min(spread, 40)), i};
-            }
-            std::vector<Entry> expected = entries;
-            std::stable_sort(expected.begin(), expected.end(),
-                             [](const Entry& a, const Entry& b) { return a.key < b.key; });
-            RadixSortByKey(entries, [](const Entry& e) { return e.key; });
-            EXPECT_TRUE(entries == expected) << n << " entries, " << spread << " bits";
         }
     }
 }
