@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -16,9 +15,6 @@
 #include "layout/finding_text.h"
 
 namespace {
-
-// Blocks that a 32-bit block number reaches: 0 to 2^32 - 1.
-constexpr uint64_t kAddressableBlocks = uint64_t{1} << 32;
 
 // Rows named one by one in a message about many rows; the finding still
 // carries every row.
@@ -161,10 +157,6 @@ void CheckHeader(const PitHdr& header, std::size_t row_count, std::vector<Findin
 
 // ---- Each row on its own ----
 
-bool HasZeroByte(const NameField& field) {
-    return std::memchr(field.data(), 0, field.size()) != nullptr;
-}
-
 // "a, b and c"
 std::u16string JoinAnd(const std::vector<std::u16string>& parts) {
     std::u16string text;
@@ -181,7 +173,7 @@ std::vector<std::u16string> UnnamedCodeTexts(const PitItem& item) {
     const auto note_code = [&](std::u16string_view field, uint32_t code,
                                std::u16string (*name_of)(uint32_t)) {
         const std::u16string name = name_of(code);
-        if (name == u"UNKNOWN" || name == u"UKNOWN")
+        if (IsUnnamedCode(name))
             unnamed.push_back(std::u16string(field) + u" " + Number(code) + u" (\"" + name +
                               u"\")");
     };
@@ -294,21 +286,35 @@ void CheckEachRow(std::span<const PitItem> rows, const LayoutIndex& index,
 
 // ---- Rows that share a value ----
 
+// Appends to `groups` the rows of each run of two or more entries of
+// `sorted` whose `key_of` agree, in the entries' order.
+template <typename Entry, typename KeyOf, typename RowOf>
+void AddSharedRuns(std::span<const Entry> sorted, KeyOf key_of, RowOf row_of,
+                   std::vector<std::vector<std::size_t>>& groups) {
+    for (std::size_t i = 0; i < sorted.size();) {
+        std::size_t j = i + 1;
+        while (j < sorted.size() && key_of(sorted[j]) == key_of(sorted[i])) ++j;
+        if (j - i > 1) {
+            std::vector<std::size_t>& group = groups.emplace_back();
+            for (std::size_t k = i; k < j; ++k) group.push_back(row_of(sorted[k]));
+        }
+        i = j;
+    }
+}
+
+void SortByFirstRow(std::vector<std::vector<std::size_t>>& groups) {
+    std::sort(groups.begin(), groups.end(),
+              [](const auto& a, const auto& b) { return a.front() < b.front(); });
+}
+
 // Groups of two or more entries of `sorted` (by key, then row) with equal
 // keys: the rows of each ascending, the groups ordered by their first row.
 std::vector<std::vector<std::size_t>> SharedKeyGroups(std::span<const IndexedKey> sorted) {
     std::vector<std::vector<std::size_t>> groups;
-    for (std::size_t i = 0; i < sorted.size();) {
-        std::size_t j = i + 1;
-        while (j < sorted.size() && sorted[j].key == sorted[i].key) ++j;
-        if (j - i > 1) {
-            std::vector<std::size_t>& group = groups.emplace_back();
-            for (std::size_t k = i; k < j; ++k) group.push_back(sorted[k].row);
-        }
-        i = j;
-    }
-    std::sort(groups.begin(), groups.end(),
-              [](const auto& a, const auto& b) { return a.front() < b.front(); });
+    AddSharedRuns(
+        sorted, [](const IndexedKey& k) { return k.key; },
+        [](const IndexedKey& k) { return std::size_t{k.row}; }, groups);
+    SortByFirstRow(groups);
     return groups;
 }
 
@@ -330,18 +336,11 @@ std::vector<std::vector<std::size_t>> SharedNameGroups(std::span<const PitItem> 
         for (const std::size_t row : same_hash)
             named.emplace_back(NameBytes(rows[row].partname), row);
         std::sort(named.begin(), named.end());
-        for (std::size_t i = 0; i < named.size();) {
-            std::size_t j = i + 1;
-            while (j < named.size() && named[j].first == named[i].first) ++j;
-            if (j - i > 1) {
-                std::vector<std::size_t>& group = groups.emplace_back();
-                for (std::size_t k = i; k < j; ++k) group.push_back(named[k].second);
-            }
-            i = j;
-        }
+        AddSharedRuns(
+            std::span<const std::pair<std::string_view, std::size_t>>(named),
+            [](const auto& n) { return n.first; }, [](const auto& n) { return n.second; }, groups);
     }
-    std::sort(groups.begin(), groups.end(),
-              [](const auto& a, const auto& b) { return a.front() < b.front(); });
+    SortByFirstRow(groups);
     return groups;
 }
 

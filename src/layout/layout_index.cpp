@@ -15,19 +15,12 @@
 
 namespace {
 
-// Blocks that a 32-bit block number reaches: 0 to 2^32 - 1.
-constexpr uint64_t kAddressableBlocks = uint64_t{1} << 32;
-
 // Up to this many rows are taken out of or put into the sorted lists one by
 // one (a search and a move of memory each); more are merged in one pass.
 constexpr std::size_t kRowsOneByOne = 8;
 
 // An update of more than this share of the rows builds the index anew.
 constexpr std::size_t kRebuildShare = 8;
-
-bool HasZeroByte(const NameField& field) {
-    return std::memchr(field.data(), 0, field.size()) != nullptr;
-}
 
 // Whether a code of one field has no name. A table uses few codes of each
 // field, so the answers are kept by code, a slot for each of the last 64
@@ -40,7 +33,7 @@ public:
         Answer& answer = m_answers[code % m_answers.size()];
         if (!answer.known || answer.code != code) {
             const std::u16string name = m_nameOf(code);
-            answer = {true, code, name == u"UNKNOWN" || name == u"UKNOWN"};
+            answer = {true, code, IsUnnamedCode(name)};
         }
         return answer.unnamed;
     }
@@ -117,6 +110,19 @@ IndexedRange RangeOf(const RowKey& key, std::size_t row) {
 
 IndexedKey KeyOf(uint32_t key, std::size_t row) { return {key, static_cast<uint32_t>(row)}; }
 
+// Calls `visit(list, entry, before)` for each entry the row `key` describes
+// has in the lists: its range (when it has blocks), its id, its name hash
+// (when it has a name).
+template <typename Visit>
+void ForEachEntry(const RowKey& key, std::size_t row, std::vector<IndexedRange>& ranges,
+                  std::vector<IndexedKey>& ids, std::vector<IndexedKey>& names, Visit visit) {
+    if (key.blklen > 0) visit(ranges, RangeOf(key, row), RangeBefore);
+    visit(ids, KeyOf(key.id, row), KeyBefore);
+    if (key.named) visit(names, KeyOf(key.name_hash, row), KeyBefore);
+}
+
+const auto kAppend = [](auto& list, const auto& entry, auto) { list.push_back(entry); };
+
 // Takes `entry` (which `list` holds) out of `list`, sorted by `before`.
 template <typename T, typename Before>
 void EraseOne(std::vector<T>& list, const T& entry, Before before) {
@@ -154,10 +160,11 @@ void SortUnlessSorted(std::vector<T>& list, Before before, KeyOf key_of,
     if (!std::is_sorted(list.begin(), list.end(), before)) RadixSortByKey(list, key_of, key_bytes);
 }
 
-// Merges `added` (sorted by `before`) into `list`.
+// Merges `added` (in any order) into `list`, both sorted by `before`.
 template <typename T, typename Before>
 void MergeIn(std::vector<T>& list, std::vector<T> added, Before before) {
     if (added.empty()) return;
+    std::sort(added.begin(), added.end(), before);
     std::vector<T> merged;
     merged.reserve(list.size() + added.size());
     std::merge(list.begin(), list.end(), added.begin(), added.end(), std::back_inserter(merged),
@@ -166,6 +173,12 @@ void MergeIn(std::vector<T>& list, std::vector<T> added, Before before) {
 }
 
 }  // namespace
+
+bool HasZeroByte(const NameField& field) {
+    return std::memchr(field.data(), 0, field.size()) != nullptr;
+}
+
+bool IsUnnamedCode(const std::u16string& name) { return name == u"UNKNOWN" || name == u"UKNOWN"; }
 
 LayoutIndex::LayoutIndex(std::span<const PitItem> rows, DeviceCapacities capacities)
     : m_capacities(std::move(capacities)) {
@@ -184,12 +197,8 @@ void LayoutIndex::Rebuild(std::span<const PitItem> rows) {
     m_ids.reserve(rows.size());
     m_ranges.reserve(rows.size());
     m_names.reserve(rows.size());
-    for (std::size_t row = 0; row < m_keys.size(); ++row) {
-        const RowKey& key = m_keys[row];
-        if (key.blklen > 0) m_ranges.push_back(RangeOf(key, row));
-        m_ids.push_back(KeyOf(key.id, row));
-        if (key.named) m_names.push_back(KeyOf(key.name_hash, row));
-    }
+    for (std::size_t row = 0; row < m_keys.size(); ++row)
+        ForEachEntry(m_keys[row], row, m_ranges, m_ids, m_names, kAppend);
     // Stable: entries of one key stay in row order. Most tables list their
     // partitions in block order, and ids in row order: those need no sort.
     SortUnlessSorted(m_ranges, RangeBefore,
@@ -202,10 +211,9 @@ void LayoutIndex::Rebuild(std::span<const PitItem> rows) {
 void LayoutIndex::Unlist(std::size_t first, std::size_t end) {
     if (end - first <= kRowsOneByOne) {
         for (std::size_t row = first; row < end; ++row) {
-            const RowKey& key = m_keys[row];
-            if (key.blklen > 0) EraseOne(m_ranges, RangeOf(key, row), RangeBefore);
-            EraseOne(m_ids, KeyOf(key.id, row), KeyBefore);
-            if (key.named) EraseOne(m_names, KeyOf(key.name_hash, row), KeyBefore);
+            ForEachEntry(
+                m_keys[row], row, m_ranges, m_ids, m_names,
+                [](auto& list, const auto& entry, auto before) { EraseOne(list, entry, before); });
         }
         return;
     }
@@ -218,25 +226,17 @@ void LayoutIndex::Unlist(std::size_t first, std::size_t end) {
 void LayoutIndex::List(std::size_t first, std::size_t end) {
     if (end - first <= kRowsOneByOne) {
         for (std::size_t row = first; row < end; ++row) {
-            const RowKey& key = m_keys[row];
-            if (key.blklen > 0) InsertOne(m_ranges, RangeOf(key, row), RangeBefore);
-            InsertOne(m_ids, KeyOf(key.id, row), KeyBefore);
-            if (key.named) InsertOne(m_names, KeyOf(key.name_hash, row), KeyBefore);
+            ForEachEntry(
+                m_keys[row], row, m_ranges, m_ids, m_names,
+                [](auto& list, const auto& entry, auto before) { InsertOne(list, entry, before); });
         }
         return;
     }
     std::vector<IndexedRange> ranges;
     std::vector<IndexedKey> ids;
     std::vector<IndexedKey> names;
-    for (std::size_t row = first; row < end; ++row) {
-        const RowKey& key = m_keys[row];
-        if (key.blklen > 0) ranges.push_back(RangeOf(key, row));
-        ids.push_back(KeyOf(key.id, row));
-        if (key.named) names.push_back(KeyOf(key.name_hash, row));
-    }
-    std::sort(ranges.begin(), ranges.end(), RangeBefore);
-    std::sort(ids.begin(), ids.end(), KeyBefore);
-    std::sort(names.begin(), names.end(), KeyBefore);
+    for (std::size_t row = first; row < end; ++row)
+        ForEachEntry(m_keys[row], row, ranges, ids, names, kAppend);
     MergeIn(m_ranges, std::move(ranges), RangeBefore);
     MergeIn(m_ids, std::move(ids), KeyBefore);
     MergeIn(m_names, std::move(names), KeyBefore);

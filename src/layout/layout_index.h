@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/pit_records.h"
@@ -62,6 +63,16 @@ struct IndexedKey {
 
     bool operator==(const IndexedKey&) const = default;
 };
+
+// Blocks that a 32-bit block number reaches: 0 to 2^32 - 1.
+inline constexpr uint64_t kAddressableBlocks = uint64_t{1} << 32;
+
+// True when a name field holds a zero byte (its text ends inside the field).
+bool HasZeroByte(const NameField& field);
+
+// True when `name` (as GetDevTypeName, GetPartTypeName or GetFsTypeName give
+// it) says its code has no name.
+bool IsUnnamedCode(const std::u16string& name);
 
 // The most rows an index holds.
 inline constexpr std::size_t kMaxIndexedRows = UINT32_MAX;
