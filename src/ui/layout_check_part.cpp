@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QMessageBox>
 #include <algorithm>
-#include <atomic>
 #include <iterator>
 
 #include "findings_panel.h"
@@ -11,6 +10,7 @@
 #include "layout/layout_index.h"
 #include "layout/row_findings.h"
 #include "message_box.h"
+#include "own_copy.h"
 #include "package/image_check.h"
 #include "pit_document.h"
 
@@ -121,16 +121,7 @@ std::shared_ptr<const RowFindings> LayoutCheckPart::CheckNow() {
                                                table.RowCount());
 }
 
-LayoutIndex& LayoutCheckPart::WritableIndex() {
-    if (m_index.use_count() > 1) {
-        m_index = std::make_shared<LayoutIndex>(*m_index);
-    } else {
-        // A worker that let its share go has read the index before: its
-        // reads come before the writes that follow.
-        std::atomic_thread_fence(std::memory_order_acquire);
-    }
-    return *m_index;
-}
+LayoutIndex& LayoutCheckPart::WritableIndex() { return OwnCopy(m_index); }
 
 void LayoutCheckPart::Show(std::shared_ptr<const RowFindings> findings, bool checking) {
     m_findings = std::move(findings);

@@ -1,9 +1,9 @@
 #include "pit_document.h"
 
-#include <atomic>
 #include <utility>
 
 #include "core/pit_file.h"
+#include "own_copy.h"
 
 PitDocument::PitDocument(QObject* parent) : QObject(parent) {
     connect(&m_undo, &QUndoStack::cleanChanged, this, &PitDocument::StateChanged);
@@ -29,16 +29,7 @@ void PitDocument::NoteChange() {
         emit TableChanged();
 }
 
-PitTable& PitDocument::Writable() {
-    if (m_table.use_count() > 1) {
-        m_table = std::make_shared<PitTable>(*m_table);
-    } else {
-        // A worker that let its snapshot go has read the table before: its
-        // reads come before the writes that follow.
-        std::atomic_thread_fence(std::memory_order_acquire);
-    }
-    return *m_table;
-}
+PitTable& PitDocument::Writable() { return OwnCopy(m_table); }
 
 std::string PitDocument::Place() const {
     return m_member.empty() ? m_path : m_path + ":" + m_member;
