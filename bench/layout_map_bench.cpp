@@ -18,6 +18,7 @@
 #include "bench_tables.h"
 #include "draw/layout_painter.h"
 #include "layout/layout_check.h"
+#include "layout/layout_index.h"
 #include "layout/layout_scene.h"
 #include "layout_check_part.h"
 #include "layout_map_part.h"
@@ -48,6 +49,19 @@ void MapScene(benchmark::State& state) {
     const MapMetrics metrics = MapMetricsFor(QApplication::font(), kMapWidth);
     for (auto _ : state) {
         LayoutScene scene = BuildLayoutScene(table, metrics, findings);
+        benchmark::DoNotOptimize(scene.strips.data());
+    }
+}
+
+// The same scene with the ranges in order from the layout check's index, as
+// the window builds it after an edit.
+void MapSceneFromIndex(benchmark::State& state) {
+    const PitTable& table = Table(static_cast<std::size_t>(state.range(0)));
+    const LayoutIndex index(table.Rows());
+    const std::vector<Finding> findings = CheckLayout(table.Header(), table.Rows(), index);
+    const MapMetrics metrics = MapMetricsFor(QApplication::font(), kMapWidth);
+    for (auto _ : state) {
+        LayoutScene scene = BuildLayoutScene(table, metrics, findings, &index);
         benchmark::DoNotOptimize(scene.strips.data());
     }
 }
@@ -148,6 +162,10 @@ void MapRowCommand(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(MapScene)->Arg(BenchArg(10'000))->Arg(BenchArg(100'000))->Unit(benchmark::kMillisecond);
+BENCHMARK(MapSceneFromIndex)
+    ->Arg(BenchArg(10'000))
+    ->Arg(BenchArg(100'000))
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(MapPaint)->Arg(BenchArg(10'000))->Arg(BenchArg(100'000))->Unit(benchmark::kMillisecond);
 BENCHMARK(MapCellEdit)
     ->Arg(BenchArg(100'000))
@@ -170,4 +188,5 @@ static const bool kMapLimits = AddLimit(TimeLimit{"MapCellEdit/100000", 16}) &&
                                AddLimit(TimeLimit{"MapRowCommand/100000", 16}) &&
                                AddLimit(TimeLimit{"MapRowCommand/1000000", 50}) &&
                                AddLimit(TimeLimit{"MapScene/100000", 0}) &&
+                               AddLimit(TimeLimit{"MapSceneFromIndex/100000", 0}) &&
                                AddLimit(TimeLimit{"MapPaint/100000", 0});

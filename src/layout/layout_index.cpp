@@ -100,6 +100,12 @@ bool RangeBefore(const IndexedRange& a, const IndexedRange& b) {
     return a.row < b.row;
 }
 
+bool EndBefore(const IndexedRange& a, const IndexedRange& b) {
+    if (a.device != b.device) return a.device < b.device;
+    if (a.End() != b.End()) return a.End() < b.End();
+    return a.row < b.row;
+}
+
 bool KeyBefore(const IndexedKey& a, const IndexedKey& b) {
     return a.key != b.key ? a.key < b.key : a.row < b.row;
 }
@@ -110,13 +116,24 @@ IndexedRange RangeOf(const RowKey& key, std::size_t row) {
 
 IndexedKey KeyOf(uint32_t key, std::size_t row) { return {key, static_cast<uint32_t>(row)}; }
 
+// The sorted lists of an index, or the entries of some rows for them.
+struct Lists {
+    std::vector<IndexedRange>& ranges;  // by start
+    std::vector<IndexedRange>& ends;    // by end
+    std::vector<IndexedKey>& ids;
+    std::vector<IndexedKey>& names;
+};
+
 // Calls `visit(list, entry, before)` for each entry the row `key` describes
-// has in the lists: its range (when it has blocks), its id, its name hash
-// (when it has a name).
+// has in the lists: its range by start and by end (when it has blocks), its
+// id, its name hash (when it has a name).
 template <typename Visit>
-void ForEachEntry(const RowKey& key, std::size_t row, std::vector<IndexedRange>& ranges,
-                  std::vector<IndexedKey>& ids, std::vector<IndexedKey>& names, Visit visit) {
-    if (key.blklen > 0) visit(ranges, RangeOf(key, row), RangeBefore);
+void ForEachEntry(const RowKey& key, std::size_t row, const Lists& lists, Visit visit) {
+    auto& [ranges, ends, ids, names] = lists;
+    if (key.blklen > 0) {
+        visit(ranges, RangeOf(key, row), RangeBefore);
+        visit(ends, RangeOf(key, row), EndBefore);
+    }
     visit(ids, KeyOf(key.id, row), KeyBefore);
     if (key.named) visit(names, KeyOf(key.name_hash, row), KeyBefore);
 }
@@ -191,18 +208,26 @@ void LayoutIndex::Rebuild(std::span<const PitItem> rows) {
     KeyMaker make_key(m_capacities);
     m_keys.resize(rows.size());
     for (std::size_t row = 0; row < rows.size(); ++row) m_keys[row] = make_key(rows[row]);
-    m_ranges.clear();
-    m_ids.clear();
-    m_names.clear();
-    m_ids.reserve(rows.size());
-    m_ranges.reserve(rows.size());
-    m_names.reserve(rows.size());
+    for (auto* list : {&m_ranges, &m_ends}) {
+        list->clear();
+        list->reserve(rows.size());
+    }
+    for (auto* list : {&m_ids, &m_names}) {
+        list->clear();
+        list->reserve(rows.size());
+    }
     for (std::size_t row = 0; row < m_keys.size(); ++row)
-        ForEachEntry(m_keys[row], row, m_ranges, m_ids, m_names, kAppend);
+        ForEachEntry(m_keys[row], row, Lists{m_ranges, m_ends, m_ids, m_names}, kAppend);
     // Stable: entries of one key stay in row order. Most tables list their
     // partitions in block order, and ids in row order: those need no sort.
     SortUnlessSorted(m_ranges, RangeBefore,
                      [](const IndexedRange& r) { return uint64_t{r.device} << 32 | r.start; });
+    // A device and an end take 65 bits: sorted by the end (33 bits), then
+    // stably by the device, which costs no pass when there is one device.
+    if (!std::is_sorted(m_ends.begin(), m_ends.end(), EndBefore)) {
+        RadixSortByKey(m_ends, [](const IndexedRange& r) { return r.End(); }, 5);
+        RadixSortByKey(m_ends, [](const IndexedRange& r) { return uint64_t{r.device}; }, 4);
+    }
     const auto key_of = [](const IndexedKey& k) { return uint64_t{k.key}; };
     SortUnlessSorted(m_ids, KeyBefore, key_of, 4);
     SortUnlessSorted(m_names, KeyBefore, key_of, 4);
@@ -212,13 +237,14 @@ void LayoutIndex::Unlist(std::size_t first, std::size_t end) {
     if (end - first <= kRowsOneByOne) {
         for (std::size_t row = first; row < end; ++row) {
             ForEachEntry(
-                m_keys[row], row, m_ranges, m_ids, m_names,
+                m_keys[row], row, Lists{m_ranges, m_ends, m_ids, m_names},
                 [](auto& list, const auto& entry, auto before) { EraseOne(list, entry, before); });
         }
         return;
     }
     const auto in_rows = [&](const auto& entry) { return entry.row >= first && entry.row < end; };
     std::erase_if(m_ranges, in_rows);
+    std::erase_if(m_ends, in_rows);
     std::erase_if(m_ids, in_rows);
     std::erase_if(m_names, in_rows);
 }
@@ -227,17 +253,19 @@ void LayoutIndex::List(std::size_t first, std::size_t end) {
     if (end - first <= kRowsOneByOne) {
         for (std::size_t row = first; row < end; ++row) {
             ForEachEntry(
-                m_keys[row], row, m_ranges, m_ids, m_names,
+                m_keys[row], row, Lists{m_ranges, m_ends, m_ids, m_names},
                 [](auto& list, const auto& entry, auto before) { InsertOne(list, entry, before); });
         }
         return;
     }
     std::vector<IndexedRange> ranges;
+    std::vector<IndexedRange> ends;
     std::vector<IndexedKey> ids;
     std::vector<IndexedKey> names;
     for (std::size_t row = first; row < end; ++row)
-        ForEachEntry(m_keys[row], row, ranges, ids, names, kAppend);
+        ForEachEntry(m_keys[row], row, {ranges, ends, ids, names}, kAppend);
     MergeIn(m_ranges, std::move(ranges), RangeBefore);
+    MergeIn(m_ends, std::move(ends), EndBefore);
     MergeIn(m_ids, std::move(ids), KeyBefore);
     MergeIn(m_names, std::move(names), KeyBefore);
 }
@@ -251,6 +279,7 @@ void LayoutIndex::Renumber(std::size_t from, std::ptrdiff_t delta) {
         }
     };
     shift(m_ranges);
+    shift(m_ends);
     shift(m_ids);
     shift(m_names);
 }
@@ -267,12 +296,15 @@ void LayoutIndex::ChangeRows(std::span<const PitItem> rows, std::size_t first, s
         // A cell edit: each list entry of the row moves to its new place.
         const RowKey old_key = m_keys[first];
         const RowKey& key = m_keys[first] = make_key(rows[first]);
-        if (old_key.blklen > 0 && key.blklen > 0) {
-            ReplaceOne(m_ranges, RangeOf(old_key, first), RangeOf(key, first), RangeBefore);
-        } else if (old_key.blklen > 0) {
-            EraseOne(m_ranges, RangeOf(old_key, first), RangeBefore);
-        } else if (key.blklen > 0) {
-            InsertOne(m_ranges, RangeOf(key, first), RangeBefore);
+        for (const auto& [list, before] : {std::pair{&m_ranges, &RangeBefore},
+                                           std::pair{&m_ends, &EndBefore}}) {
+            if (old_key.blklen > 0 && key.blklen > 0) {
+                ReplaceOne(*list, RangeOf(old_key, first), RangeOf(key, first), before);
+            } else if (old_key.blklen > 0) {
+                EraseOne(*list, RangeOf(old_key, first), before);
+            } else if (key.blklen > 0) {
+                InsertOne(*list, RangeOf(key, first), before);
+            }
         }
         ReplaceOne(m_ids, KeyOf(old_key.id, first), KeyOf(key.id, first), KeyBefore);
         if (old_key.named && key.named) {

@@ -96,6 +96,9 @@ public:
     const std::vector<RowKey>& Keys() const { return m_keys; }
     // The rows of at least one block, by device, then first block, then row.
     const std::vector<IndexedRange>& Ranges() const { return m_ranges; }
+    // The same rows by device, then end, then row: with Ranges(), every
+    // offset and end of a device in order, as the layout map splits it.
+    const std::vector<IndexedRange>& Ends() const { return m_ends; }
     // Every row by partition_id, then row.
     const std::vector<IndexedKey>& Ids() const { return m_ids; }
     // The rows with a name by name hash, then row.
@@ -115,6 +118,7 @@ private:
     DeviceCapacities m_capacities;
     std::vector<RowKey> m_keys;
     std::vector<IndexedRange> m_ranges;
+    std::vector<IndexedRange> m_ends;
     std::vector<IndexedKey> m_ids;
     std::vector<IndexedKey> m_names;
 };

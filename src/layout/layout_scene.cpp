@@ -12,6 +12,7 @@
 #include "core/code_names.h"
 #include "core/text_fields.h"
 #include "core/radix_sort.h"
+#include "layout/layout_index.h"
 
 namespace {
 
@@ -278,8 +279,64 @@ struct DeviceRows {
     }
 };
 
+// A device's ranges in order from a layout index: by start and by end, and
+// each row's place among the device's rows of at least one block.
+struct SortedRanges {
+    std::span<const IndexedRange> starts;
+    std::span<const IndexedRange> ends;
+    const std::vector<uint32_t>* place = nullptr;  // by row
+};
+
+// Calls `visit(block, who)` for each offset and end of the device's rows in
+// order of block: `who` is 2k for the offset of rows.ranged[k], 2k + 1 for its
+// end, and 2 * ranged + j for the offset of rows.zero[j]; at one block in
+// order of `who`. From `sorted` when given, else sorted here.
+template <typename Visit>
+void VisitBounds(const DeviceRows& rows, const std::optional<SortedRanges>& sorted, Visit visit) {
+    const std::size_t ranged_count = rows.ranged.size();
+    if (!sorted) {
+        const auto block_of_event = [&](std::size_t who) {
+            if (who >= 2 * ranged_count) return rows.zero_at[who - 2 * ranged_count];
+            return who % 2 == 0 ? rows.first[who / 2] : rows.end[who / 2];
+        };
+        VisitByKey(2 * ranged_count + rows.zero.size(), block_of_event, visit);
+        return;
+    }
+    // Three lists in order merged: the offsets and the ends of the ranged rows
+    // (at one block in row order, as k rises with the row) and the offsets of
+    // the zero-length rows, which come after them.
+    std::vector<std::size_t> zero_order;
+    zero_order.reserve(rows.zero.size());
+    VisitByKey(
+        rows.zero.size(), [&](std::size_t j) { return rows.zero_at[j]; },
+        [&](uint64_t, std::size_t j) { zero_order.push_back(j); });
+    const std::vector<uint32_t>& place = *sorted->place;
+    auto start = sorted->starts.begin();
+    auto end = sorted->ends.begin();
+    auto zero = zero_order.begin();
+    constexpr uint64_t kNone = UINT64_MAX;
+    while (true) {
+        const uint64_t s = start != sorted->starts.end() ? start->start : kNone;
+        const uint64_t e = end != sorted->ends.end() ? end->End() : kNone;
+        const uint64_t z = zero != zero_order.end() ? rows.zero_at[*zero] : kNone;
+        const uint64_t block = std::min({s, e, z});
+        if (block == kNone) return;
+        if (s == block && (e != block || start->row < end->row)) {
+            visit(block, 2 * std::size_t{place[start->row]});
+            ++start;
+        } else if (e == block) {
+            visit(block, 2 * std::size_t{place[end->row]} + 1);
+            ++end;
+        } else {
+            visit(block, 2 * ranged_count + *zero);
+            ++zero;
+        }
+    }
+}
+
 MapStrip BuildStrip(const PitTable& table, uint32_t device, const DeviceRows& rows,
-                    std::span<const Finding> findings, const MapMetrics& m, double y) {
+                    const std::optional<SortedRanges>& sorted, std::span<const Finding> findings,
+                    const MapMetrics& m, double y) {
     MapStrip strip;
     strip.device_type = device;
 
@@ -292,10 +349,6 @@ MapStrip BuildStrip(const PitTable& table, uint32_t device, const DeviceRows& ro
     const std::size_t ranged_count = rows.ranged.size();
     const std::vector<uint64_t>& first_of = rows.first;
     const std::vector<uint64_t>& end_of = rows.end;
-    const auto block_of_event = [&](std::size_t who) {
-        if (who >= 2 * ranged_count) return rows.zero_at[who - 2 * ranged_count];
-        return who % 2 == 0 ? first_of[who / 2] : end_of[who / 2];
-    };
     const std::size_t event_count = 2 * ranged_count + rows.zero.size();
     std::vector<uint64_t> bounds;
     std::vector<std::size_t> bound_of(event_count);  // by event
@@ -337,7 +390,7 @@ MapStrip BuildStrip(const PitTable& table, uint32_t device, const DeviceRows& ro
         }
         started.clear();
     };
-    VisitByKey(event_count, block_of_event, [&](uint64_t block, std::size_t who) {
+    VisitBounds(rows, sorted, [&](uint64_t block, std::size_t who) {
         if (bounds.empty() || bounds.back() != block) {
             if (!bounds.empty()) close_range(block);
             bounds.push_back(block);
@@ -522,7 +575,10 @@ MapStrip BuildStrip(const PitTable& table, uint32_t device, const DeviceRows& ro
 }  // namespace
 
 LayoutScene BuildLayoutScene(const PitTable& table, const MapMetrics& metrics,
-                             std::span<const Finding> findings) {
+                             std::span<const Finding> findings, const LayoutIndex* index) {
+    if (index != nullptr && index->RowCount() != table.RowCount()) index = nullptr;
+    // With an index: each row's place among its device's ranged rows.
+    std::vector<uint32_t> place_of_row(index != nullptr ? table.RowCount() : 0);
     // Rows of one device mostly follow each other: the device's place is
     // looked up only when it changes from the row before.
     std::vector<std::pair<uint32_t, DeviceRows>> devices;
@@ -539,7 +595,9 @@ LayoutScene BuildLayoutScene(const PitTable& table, const MapMetrics& metrics,
                 if (current == 0) devices[0].second.Reserve(table.RowCount() - row);
             }
         }
-        devices[current].second.Add(row, item);
+        DeviceRows& device_rows = devices[current].second;
+        if (index != nullptr) place_of_row[row] = static_cast<uint32_t>(device_rows.ranged.size());
+        device_rows.Add(row, item);
     }
     std::sort(devices.begin(), devices.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -558,7 +616,24 @@ LayoutScene BuildLayoutScene(const PitTable& table, const MapMetrics& metrics,
             more_partitions += rows.ranged.size() + rows.zero.size();
             continue;
         }
-        scene.strips.push_back(BuildStrip(table, device, rows, findings, metrics, y));
+        std::optional<SortedRanges> sorted;
+        if (index != nullptr) {
+            const auto of_device = [&](const std::vector<IndexedRange>& list) {
+                const auto [first, last] = std::equal_range(
+                    list.begin(), list.end(), IndexedRange{device, 0, 0, 0},
+                    [](const IndexedRange& a, const IndexedRange& b) {
+                        return a.device < b.device;
+                    });
+                return std::span<const IndexedRange>(first, last);
+            };
+            sorted = SortedRanges{of_device(index->Ranges()), of_device(index->Ends()), &place_of_row};
+            // An index of another table than this one is not used.
+            if (sorted->starts.size() != rows.ranged.size() ||
+                sorted->ends.size() != rows.ranged.size()) {
+                sorted.reset();
+            }
+        }
+        scene.strips.push_back(BuildStrip(table, device, rows, sorted, findings, metrics, y));
         y += scene.strips.back().rect.height + metrics.strip_gap;
     }
     if (more_devices > 0) {

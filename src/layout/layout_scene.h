@@ -21,6 +21,8 @@
 #include "core/pit_records.h"
 #include "layout/findings.h"
 
+class LayoutIndex;
+
 // Sizes that shape the scene. Text heights come from the font the scene is
 // drawn with.
 struct MapMetrics {
@@ -111,9 +113,12 @@ struct LayoutScene {
 // The scene of `table`'s rows, at most `metrics.max_strips` devices (the
 // lowest device types), so that its height stays bounded. Below each strip, the error findings of
 // the layout check (`findings`, as CheckLayout gives them for the table) whose first row is on its
-// device: overlaps, ranges past the end, duplicate ids.
+// device: overlaps, ranges past the end, duplicate ids. With the layout
+// check's `index` of the table, its ranges are not put in order again; the
+// scene is the same.
 LayoutScene BuildLayoutScene(const PitTable& table, const MapMetrics& metrics,
-                             std::span<const Finding> findings);
+                             std::span<const Finding> findings,
+                             const LayoutIndex* index = nullptr);
 
 // The items under a point, topmost first. A zero-length marker is hit within
 // `marker_reach` pixels on either side.

@@ -47,6 +47,9 @@ public:
     std::shared_ptr<const RowFindings> Findings() const { return m_findings; }
     // True while the table is being checked off the window's thread.
     bool CheckRunning() const { return m_job.Pending(); }
+    // The index of the table as it is now (null: none yet), which follows
+    // every change of its rows: the layout map builds its scene from it.
+    std::shared_ptr<const LayoutIndex> Index() const { return m_index; }
 
     // Checks the table again; runs after every change of the table.
     void Recheck();

@@ -58,6 +58,10 @@ void LayoutMapPart::SetFindings(std::shared_ptr<const RowFindings> findings, boo
     ShowSelection();
 }
 
+void LayoutMapPart::SetIndexSource(std::function<std::shared_ptr<const LayoutIndex>()> source) {
+    m_map->SetIndexSource(std::move(source));
+}
+
 void LayoutMapPart::SetImages(std::shared_ptr<const ImageCatalog> images) {
     m_images = std::move(images);
     ShowImages();

@@ -8,11 +8,13 @@
 // as last applied, which the text being edited may no longer match.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "window_part.h"
 
+class LayoutIndex;
 class LayoutMapWidget;
 class PartitionListPart;
 class PitDocument;
@@ -41,6 +43,10 @@ public:
     // The images of an image check (null: none), shown on the blocks from
     // now on, against the table as it is at each check.
     void SetImages(std::shared_ptr<const ImageCatalog> images);
+    // Where the layout check's index of the table as it is now comes from
+    // (null: none yet), so that the scene does not put the ranges in order
+    // again.
+    void SetIndexSource(std::function<std::shared_ptr<const LayoutIndex>()> source);
     // Shows or hides the map ("Map" box) and keeps the choice in the settings file.
     void SetVisible(bool visible);
 

@@ -105,6 +105,10 @@ void LayoutMapWidget::SetSnapshotSource(std::function<std::shared_ptr<const PitT
     m_snapshot = std::move(source);
 }
 
+void LayoutMapWidget::SetIndexSource(std::function<std::shared_ptr<const LayoutIndex>()> source) {
+    m_indexSource = std::move(source);
+}
+
 void LayoutMapWidget::SetSelectedRows(std::set<std::size_t> rows) {
     if (rows == m_state.selected) return;
     // Only the blocks that gain or lose the highlight are painted again; when
@@ -174,12 +178,13 @@ void LayoutMapWidget::Rebuild(bool repaint) {
         if (repaint) m_canvas->update();
         return;
     }
+    std::shared_ptr<const LayoutIndex> index = m_indexSource ? m_indexSource() : nullptr;
     if (background) {
         if (std::shared_ptr<const PitTable> snapshot = m_snapshot(); snapshot.get() == &table) {
-            m_job.Start([snapshot, metrics, findings = m_findings]() {
+            m_job.Start([snapshot, metrics, findings = m_findings, index]() {
                 std::span<const Finding> listed;
                 if (findings) listed = findings->All();
-                return BuildLayoutScene(*snapshot, metrics, listed);
+                return BuildLayoutScene(*snapshot, metrics, listed, index.get());
             });
             m_scene = Placeholder(metrics, u"Drawing the map...", height);
             SceneReplaced();
@@ -191,7 +196,7 @@ void LayoutMapWidget::Rebuild(bool repaint) {
     m_newTable = false;
     std::span<const Finding> findings;
     if (m_findings) findings = m_findings->All();
-    m_scene = BuildLayoutScene(table, metrics, findings);
+    m_scene = BuildLayoutScene(table, metrics, findings, index.get());
     m_labels = LabelsOf(m_scene, table);
     std::optional<QRegion> changed;
     if (compare) changed = ChangedRegion(before, before_labels, m_scene, m_labels);

@@ -36,6 +36,7 @@
 #include "latest_job.h"
 #include "layout/layout_scene.h"
 
+class LayoutIndex;
 class RowFindings;
 
 class LayoutMapWidget : public QScrollArea {
@@ -62,6 +63,9 @@ public:
     // How to take a snapshot of the table given to SetTable() (the same
     // table, shared), for a build off the window's thread.
     void SetSnapshotSource(std::function<std::shared_ptr<const PitTable>()> source);
+    // Where the layout check's index of the table given to SetTable() comes
+    // from (null: none yet): the scene takes the ranges in order from it.
+    void SetIndexSource(std::function<std::shared_ptr<const LayoutIndex>()> source);
     // True while a scene is being built off the window's thread.
     bool BuildRunning() const { return m_job.Pending(); }
     // True once the canvas shows the complete scene of the table and findings
@@ -142,6 +146,7 @@ private:
     std::optional<std::u16string> m_waiting;  // SetWaiting's text
     bool m_newTable = true;                   // no scene of the table was made yet
     std::function<std::shared_ptr<const PitTable>()> m_snapshot;
+    std::function<std::shared_ptr<const LayoutIndex>()> m_indexSource;
     LatestJob<LayoutScene> m_job;
     // Where the canvas is not yet painted with m_scene: all of it (as large
     // as it may grow) after a new table, only what an edit changed after one.

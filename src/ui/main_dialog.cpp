@@ -170,6 +170,7 @@ void Cvarn_pit_viewerDlg::Connect() {
             &PartitionListModel::SetFindings);
     connect(parts.layoutCheck, &LayoutCheckPart::FindingsChanged, parts.layoutMap,
             &LayoutMapPart::SetFindings);
+    parts.layoutMap->SetIndexSource([check = parts.layoutCheck] { return check->Index(); });
     connect(parts.layoutCheck, &LayoutCheckPart::FindingsChanged, parts.status,
             &StatusLinePart::SetFindings);
     // A finding chosen in the list of findings (a window of its own).

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "layout/layout_check.h"
@@ -100,9 +101,16 @@ TEST(LayoutIndex, StaysEqualToAFreshIndexAfterEveryKindOfEdit) {
             index.RemoveRows(table.Rows(), first, count);
         }
         const LayoutIndex fresh(table.Rows(), capacities);
+        // The fresh index's ranges by end, as a comparison sort orders them.
+        std::vector<IndexedRange> by_end = fresh.Ranges();
+        std::sort(by_end.begin(), by_end.end(), [](const IndexedRange& a, const IndexedRange& b) {
+            return std::tuple(a.device, a.End(), a.row) < std::tuple(b.device, b.End(), b.row);
+        });
+        ASSERT_TRUE(fresh.Ends() == by_end);
         ASSERT_EQ(index.RowCount(), table.RowCount());
         ASSERT_TRUE(index.Keys() == fresh.Keys());
         ASSERT_TRUE(index.Ranges() == fresh.Ranges());
+        ASSERT_TRUE(index.Ends() == fresh.Ends());
         ASSERT_TRUE(index.Ids() == fresh.Ids());
         ASSERT_TRUE(index.Names() == fresh.Names());
         const std::vector<Finding> from_index = CheckLayout(table.Header(), table.Rows(), index);

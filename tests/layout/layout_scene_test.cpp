@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "layout/layout_check.h"
+#include "layout/layout_index.h"
 #include "layout/map_walk.h"
 #include "small_tables.h"
 
@@ -69,6 +70,64 @@ void ExpectItems(const MapStrip& strip, const PitTable& table,
         EXPECT_EQ(item.lane, e.lane);
         EXPECT_EQ(item.kind == MapItemKind::Partition ? PartitionLabel(table, item.row) : u"",
                   e.label);
+    }
+}
+
+// 6,000 rows on one device, overlapping, some of no length, ending past
+// 2^32, and one row on another device.
+PitTable LargeTable() {
+    std::vector<PitItem> rows;
+    uint64_t seed = 12345;
+    const auto next = [&](uint64_t below) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>((seed >> 33) % below);
+    };
+    for (uint32_t i = 0; i < 6000; ++i) {
+        const uint32_t length = i % 50 == 0 ? 0 : 1 + next(20000);
+        rows.push_back(Entry("P", i, 4'000'000'000u - 50'000'000u + next(100'000'000), length));
+    }
+    rows.push_back(Entry("S", 6000, 0, 100, kSpi));
+    return TableOf(rows);
+}
+
+void ExpectSameRect(const MapRect& a, const MapRect& b) {
+    EXPECT_EQ(a.x, b.x);
+    EXPECT_EQ(a.y, b.y);
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+}
+
+// The two scenes are the same to the last bit of every position.
+void ExpectSameScene(const LayoutScene& a, const LayoutScene& b) {
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    EXPECT_TRUE(a.empty_text == b.empty_text);
+    EXPECT_TRUE(a.more_text == b.more_text);
+    ASSERT_EQ(a.strips.size(), b.strips.size());
+    for (std::size_t s = 0; s < a.strips.size(); ++s) {
+        const MapStrip& x = a.strips[s];
+        const MapStrip& y = b.strips[s];
+        SCOPED_TRACE("strip " + std::to_string(s));
+        EXPECT_EQ(x.device_type, y.device_type);
+        EXPECT_TRUE(x.caption == y.caption);
+        EXPECT_TRUE(x.notes == y.notes);
+        ExpectSameRect(x.rect, y.rect);
+        ExpectSameRect(x.bar, y.bar);
+        EXPECT_EQ(x.pixels_per_block, y.pixels_per_block);
+        EXPECT_EQ(x.lanes, y.lanes);
+        ASSERT_EQ(x.items.size(), y.items.size());
+        for (std::size_t i = 0; i < x.items.size(); ++i) {
+            const MapItem& p = x.items[i];
+            const MapItem& q = y.items[i];
+            SCOPED_TRACE("item " + std::to_string(i));
+            EXPECT_EQ(p.kind, q.kind);
+            ExpectSameRect(p.rect, q.rect);
+            EXPECT_EQ(p.first_block, q.first_block);
+            EXPECT_EQ(p.end_block, q.end_block);
+            EXPECT_EQ(p.lane, q.lane);
+            EXPECT_EQ(p.shaded, q.shaded);
+            EXPECT_TRUE(std::ranges::equal(RowsOf(p), RowsOf(q)));
+        }
     }
 }
 
@@ -260,18 +319,7 @@ TEST(LayoutScene, PartitionsPaintedOverHaveNoItem) {
 // in order, lanes never hold two partitions over the same blocks, and the
 // ranges fill the bar.
 TEST(LayoutScene, LargeTablesAgreeWithACountByHand) {
-    std::vector<PitItem> rows;
-    uint64_t seed = 12345;
-    const auto next = [&](uint64_t below) {
-        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>((seed >> 33) % below);
-    };
-    for (uint32_t i = 0; i < 6000; ++i) {
-        const uint32_t length = i % 50 == 0 ? 0 : 1 + next(20000);
-        rows.push_back(Entry("P", i, 4'000'000'000u - 50'000'000u + next(100'000'000), length));
-    }
-    rows.push_back(Entry("S", 6000, 0, 100, kSpi));
-    const PitTable table = TableOf(rows);
+    const PitTable table = LargeTable();
     MapMetrics m = Metrics();
     m.max_lanes = 4;
     const LayoutScene scene = BuildLayoutScene(table, m, {});
@@ -320,6 +368,49 @@ TEST(LayoutScene, LargeTablesAgreeWithACountByHand) {
         for (std::size_t i = 1; i < items.size(); ++i)
             EXPECT_LE(items[i - 1]->end_block, items[i]->first_block) << "lane " << lane;
     }
+}
+
+// The layout check's index orders the ranges for the scene: the scene is
+// the one built without it, for a large table and for crowded small ones
+// (rows of several devices sharing offsets, ends and blocks, rows of no
+// length among them). An index of another table is not used.
+TEST(LayoutScene, TheCheckIndexGivesTheSameScene) {
+    MapMetrics m = Metrics();
+    m.max_lanes = 4;
+    std::vector<PitTable> tables{LargeTable(), TwoDevices()};
+    uint64_t seed = 7;
+    const auto next = [&](uint32_t below) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>((seed >> 33) % below);
+    };
+    for (int t = 0; t < 20; ++t) {
+        std::vector<PitItem> rows;
+        const uint32_t count = 1 + next(t < 10 ? 40 : 3000);
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t device = next(3) == 0 ? kSpi : kEmmc;
+            const uint32_t length = next(6) == 0 ? 0 : next(40);
+            rows.push_back(Entry("R", i, next(200) * 10, length, device));
+        }
+        tables.push_back(TableOf(rows));
+    }
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        SCOPED_TRACE("table " + std::to_string(t));
+        const PitTable& table = tables[t];
+        const std::vector<Finding> findings = CheckLayout(table.Header(), table.Rows());
+        const LayoutIndex index(table.Rows());
+        ExpectSameScene(BuildLayoutScene(table, m, findings, &index),
+                        BuildLayoutScene(table, m, findings));
+    }
+    // Another table's index, with as many rows: its ranges are not this table's.
+    const PitTable& table = tables[2];
+    PitTable other = table;
+    for (std::size_t row = 0; row < other.RowCount(); ++row) {
+        PitItem item = other.Row(row);
+        item.blklen = item.blklen == 0 ? 5 : 0;
+        other.SetRow(row, item);
+    }
+    const LayoutIndex stale(other.Rows());
+    ExpectSameScene(BuildLayoutScene(table, m, {}, &stale), BuildLayoutScene(table, m, {}));
 }
 
 TEST(LayoutScene, EmptyTableAndOnlyZeroLengthRows) {
