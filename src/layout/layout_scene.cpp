@@ -149,6 +149,87 @@ std::vector<RangeWidth> ThresholdOrder(const std::vector<uint64_t>& blocks,
     return order;
 }
 
+// FitScale for many ranges whose minimums take at most two values, without
+// putting the ranges in order. In order of threshold from the highest down,
+// ranges take their minimum until the first whose share at the scale left
+// reaches its minimum; from there on, every range takes its share (one that
+// does leaves a larger scale to those below it). So that first range is
+// found as a selection finds an element: the ranges are split around a
+// pivot threshold, the pivot's ranges are tried with those above at their
+// minimum, and the search goes on above the pivot if they take their share,
+// below it if not. Ranges of equal threshold are decided together, as the
+// walk would decide them one after the other. The minimums are summed by
+// counting each value's ranges, so that the sum does not depend on the order
+// the ranges are met in. None when the minimums take more values, or when
+// the pivots split the ranges so badly that sorting them is faster.
+std::optional<double> FitScaleBySelection(const std::vector<uint64_t>& blocks,
+                                          const std::vector<double>& least, double width) {
+    const std::size_t n = blocks.size();
+    const double one = least.front();
+    const auto other = std::find_if(least.begin(), least.end(), [&](double l) { return l != one; });
+    const double two = other == least.end() ? one : *other;
+    struct Range {
+        double threshold;
+        uint64_t blocks;
+        bool second;  // its minimum is `two`
+    };
+    std::vector<Range> ranges(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool second = least[i] != one;
+        if (second && least[i] != two) return std::nullopt;
+        ranges[i] = {least[i] / static_cast<double>(blocks[i]), blocks[i], second};
+    }
+    // Ranges known to lie above the part searched (at their minimum), and the
+    // blocks of those known to lie below it (at their share).
+    std::size_t above_one = 0, above_two = 0;
+    uint64_t below_blocks = 0;
+    std::optional<double> found;
+    std::size_t first = 0, end = n;
+    // Each split leaves at most three quarters of the part as a rule; far
+    // more splits mean pivots that split badly.
+    std::size_t splits_left = 4 * static_cast<std::size_t>(std::bit_width(n)) + 16;
+    while (first < end) {
+        if (splits_left-- == 0) return std::nullopt;
+        const double a = ranges[first].threshold;
+        const double b = ranges[first + (end - first) / 2].threshold;
+        const double c = ranges[end - 1].threshold;
+        const double pivot = std::max(std::min(a, b), std::min(std::max(a, b), c));
+        // Three parts: below the pivot, equal to it, above it.
+        std::size_t lt = first, i = first, gt = end;
+        uint64_t lower_blocks = 0, equal_blocks = 0;
+        std::size_t upper_one = 0, upper_two = 0, equal_one = 0, equal_two = 0;
+        while (i < gt) {
+            const Range r = ranges[i];
+            if (r.threshold < pivot) {
+                lower_blocks += r.blocks;
+                std::swap(ranges[lt++], ranges[i++]);
+            } else if (r.threshold > pivot) {
+                ++(r.second ? upper_two : upper_one);
+                std::swap(ranges[i], ranges[--gt]);
+            } else {
+                equal_blocks += r.blocks;
+                ++(r.second ? equal_two : equal_one);
+                ++i;
+            }
+        }
+        const double fixed = static_cast<double>(above_one + upper_one) * one +
+                             static_cast<double>(above_two + upper_two) * two;
+        const double shared = static_cast<double>(below_blocks + lower_blocks + equal_blocks);
+        const double scale = (width - fixed) / shared;
+        const Range& tried = ranges[lt];
+        if (scale * static_cast<double>(tried.blocks) >= (tried.second ? two : one)) {
+            found = scale;  // the pivot's ranges take their share: look above them
+            below_blocks += lower_blocks + equal_blocks;
+            first = gt;
+        } else {
+            above_one += upper_one + equal_one;
+            above_two += upper_two + equal_two;
+            end = lt;
+        }
+    }
+    return found.value_or(0);  // none takes its share: every range at its minimum
+}
+
 // Pixels per block for ranges of `blocks` blocks drawn at least `least`
 // pixels wide, so that all of them fill `width`: the ranges whose minimum
 // is larger than their share keep their minimum, the rest share what is left
@@ -157,6 +238,10 @@ double FitScale(const std::vector<uint64_t>& blocks, const std::vector<double>& 
                 double width) {
     const std::size_t n = blocks.size();
     if (n == 0) return 0;
+    if (n >= kRadixFrom) {
+        if (const std::optional<double> scale = FitScaleBySelection(blocks, least, width))
+            return *scale;
+    }
     // A range takes its share once the scale passes least / blocks.
     std::vector<RangeWidth> order;
     if (n < kRadixFrom) {
@@ -334,9 +419,8 @@ void VisitBounds(const DeviceRows& rows, const std::optional<SortedRanges>& sort
     }
 }
 
-MapStrip BuildStrip(const PitTable& table, uint32_t device, const DeviceRows& rows,
-                    const std::optional<SortedRanges>& sorted, std::span<const Finding> findings,
-                    const MapMetrics& m, double y) {
+MapStrip BuildStrip(uint32_t device, const DeviceRows& rows,
+                    const std::optional<SortedRanges>& sorted, const MapMetrics& m, double y) {
     MapStrip strip;
     strip.device_type = device;
 
@@ -519,15 +603,6 @@ MapStrip BuildStrip(const PitTable& table, uint32_t device, const DeviceRows& ro
     }
     for (std::size_t o = 0; o < overlaps.size(); ++o)
         overlaps[o].rect = across(overlap_span[o].first, overlap_span[o].second);
-    for (const Finding& finding : findings) {
-        if (finding.severity != Severity::Error || finding.rows.empty() ||
-            finding.rows.front() >= table.RowCount() ||
-            table.Row(finding.rows.front()).device_type != device) {
-            continue;
-        }
-        const std::string_view code = FindingCodeName(finding.code);
-        strip.notes.push_back(std::u16string(code.begin(), code.end()) + u": " + finding.message);
-    }
     const std::size_t overlap_count = overlaps.size();
     std::move(overlaps.begin(), overlaps.end(), std::back_inserter(strip.items));
     // Zero-length rows at one offset share a marker: by offset, its bound and rows.
@@ -547,13 +622,7 @@ MapStrip BuildStrip(const PitTable& table, uint32_t device, const DeviceRows& ro
         strip.items.push_back(std::move(item));
     }
 
-    if (strip.notes.size() > m.max_notes) {
-        const std::size_t more = strip.notes.size() - (m.max_notes - 1);
-        strip.notes.resize(m.max_notes - 1);
-        strip.notes.push_back(u"and " + Counted(more, u"more error", u"more errors"));
-    }
-    strip.rect.height = m.caption_height + strip.bar.height +
-                        static_cast<double>(strip.notes.size()) * m.note_height;
+    strip.rect.height = m.caption_height + strip.bar.height;  // the notes come later
 
     std::u16string caption =
         GetDevTypeName(device) + u": " +
@@ -633,7 +702,7 @@ LayoutScene BuildLayoutScene(const PitTable& table, const MapMetrics& metrics,
                 sorted.reset();
             }
         }
-        scene.strips.push_back(BuildStrip(table, device, rows, sorted, findings, metrics, y));
+        scene.strips.push_back(BuildStrip(device, rows, sorted, metrics, y));
         y += scene.strips.back().rect.height + metrics.strip_gap;
     }
     if (more_devices > 0) {
@@ -644,7 +713,55 @@ LayoutScene BuildLayoutScene(const PitTable& table, const MapMetrics& metrics,
     }
     if (!scene.strips.empty()) y -= metrics.strip_gap;
     scene.height = y + metrics.margin;
+    SetSceneNotes(scene, table, findings);
     return scene;
+}
+
+void SetSceneNotes(LayoutScene& scene, const PitTable& table, std::span<const Finding> findings) {
+    const MapMetrics& m = scene.metrics;
+    std::unordered_map<uint32_t, MapStrip*> by_device;
+    for (MapStrip& strip : scene.strips) {
+        strip.notes.clear();
+        by_device.emplace(strip.device_type, &strip);
+    }
+    for (const Finding& finding : findings) {
+        if (finding.severity != Severity::Error || finding.rows.empty() ||
+            finding.rows.front() >= table.RowCount()) {
+            continue;
+        }
+        const auto strip = by_device.find(table.Row(finding.rows.front()).device_type);
+        if (strip == by_device.end()) continue;
+        const std::string_view code = FindingCodeName(finding.code);
+        strip->second->notes.push_back(std::u16string(code.begin(), code.end()) + u": " +
+                                       finding.message);
+    }
+    // Each strip as tall as its notes make it, and the strips below it moved.
+    double y = m.margin;
+    for (MapStrip& strip : scene.strips) {
+        if (strip.notes.size() > m.max_notes) {
+            const std::size_t more = strip.notes.size() - (m.max_notes - 1);
+            strip.notes.resize(m.max_notes - 1);
+            strip.notes.push_back(u"and " + Counted(more, u"more error", u"more errors"));
+        }
+        if (const double shift = y - strip.rect.y; shift != 0) {
+            strip.rect.y += shift;
+            strip.bar.y += shift;
+            for (MapItem& item : strip.items) item.rect.y += shift;
+        }
+        strip.rect.height = m.caption_height + strip.bar.height +
+                            static_cast<double>(strip.notes.size()) * m.note_height;
+        y += strip.rect.height + m.strip_gap;
+    }
+    if (!scene.more_text.empty()) {
+        scene.more_y = y;
+        y += m.caption_height + m.strip_gap;
+    }
+    if (scene.strips.empty()) {
+        if (!scene.empty_text.empty()) y += m.caption_height;
+    } else {
+        y -= m.strip_gap;
+    }
+    scene.height = y + m.margin;
 }
 
 std::vector<const MapItem*> ItemsAt(const LayoutScene& scene, double x, double y,

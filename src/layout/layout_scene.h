@@ -120,6 +120,12 @@ LayoutScene BuildLayoutScene(const PitTable& table, const MapMetrics& metrics,
                              std::span<const Finding> findings,
                              const LayoutIndex* index = nullptr);
 
+// Puts below each strip of `scene` (a scene of `table`) the error findings
+// whose first row is on its device, in place of the notes it had, and moves
+// the strips below it to make room: a scene built without findings and given
+// them here is the one BuildLayoutScene builds with them.
+void SetSceneNotes(LayoutScene& scene, const PitTable& table, std::span<const Finding> findings);
+
 // The items under a point, topmost first. A zero-length marker is hit within
 // `marker_reach` pixels on either side.
 std::vector<const MapItem*> ItemsAt(const LayoutScene& scene, double x, double y,

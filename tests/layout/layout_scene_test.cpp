@@ -373,8 +373,10 @@ TEST(LayoutScene, LargeTablesAgreeWithACountByHand) {
 // The layout check's index orders the ranges for the scene: the scene is
 // the one built without it, for a large table and for crowded small ones
 // (rows of several devices sharing offsets, ends and blocks, rows of no
-// length among them). An index of another table is not used.
-TEST(LayoutScene, TheCheckIndexGivesTheSameScene) {
+// length among them). An index of another table is not used. A scene built
+// without findings and given them afterwards is the same too, its strips
+// moved down by the notes above them.
+TEST(LayoutScene, TheCheckIndexAndLaterNotesGiveTheSameScene) {
     MapMetrics m = Metrics();
     m.max_lanes = 4;
     std::vector<PitTable> tables{LargeTable(), TwoDevices()};
@@ -393,14 +395,24 @@ TEST(LayoutScene, TheCheckIndexGivesTheSameScene) {
         }
         tables.push_back(TableOf(rows));
     }
+    int moved = 0;
     for (std::size_t t = 0; t < tables.size(); ++t) {
         SCOPED_TRACE("table " + std::to_string(t));
         const PitTable& table = tables[t];
         const std::vector<Finding> findings = CheckLayout(table.Header(), table.Rows());
         const LayoutIndex index(table.Rows());
-        ExpectSameScene(BuildLayoutScene(table, m, findings, &index),
-                        BuildLayoutScene(table, m, findings));
+        const LayoutScene whole = BuildLayoutScene(table, m, findings);
+        ExpectSameScene(BuildLayoutScene(table, m, findings, &index), whole);
+        LayoutScene noted = BuildLayoutScene(table, m, {}, &index);
+        SetSceneNotes(noted, table, findings);
+        ExpectSameScene(noted, whole);
+        // Tables whose second strip was moved down by the notes of the first.
+        if (whole.strips.size() == 2 && !whole.strips[0].notes.empty() &&
+            !noted.strips[1].notes.empty()) {
+            ++moved;
+        }
     }
+    EXPECT_GT(moved, 3);
     // Another table's index, with as many rows: its ranges are not this table's.
     const PitTable& table = tables[2];
     PitTable other = table;
