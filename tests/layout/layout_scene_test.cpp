@@ -406,6 +406,20 @@ TEST(LayoutScene, TheCheckIndexAndLaterNotesGiveTheSameScene) {
         LayoutScene noted = BuildLayoutScene(table, m, {}, &index);
         SetSceneNotes(noted, table, findings);
         ExpectSameScene(noted, whole);
+        // Strips stacked below each other, each item on its strip's bar.
+        double y = m.margin;
+        for (const MapStrip& strip : whole.strips) {
+            EXPECT_EQ(strip.rect.y, y);
+            EXPECT_EQ(strip.bar.y, y + m.caption_height);
+            EXPECT_EQ(strip.rect.height, m.caption_height + strip.bar.height +
+                                             double(strip.notes.size()) * m.note_height);
+            for (const MapItem& item : strip.items) {
+                EXPECT_GE(item.rect.y, strip.bar.y);
+                EXPECT_LE(item.rect.y + item.rect.height, strip.bar.y + strip.bar.height);
+            }
+            y += strip.rect.height + m.strip_gap;
+        }
+        EXPECT_EQ(whole.height, y - m.strip_gap + m.margin);
         // Tables whose second strip was moved down by the notes of the first.
         if (whole.strips.size() == 2 && !whole.strips[0].notes.empty() &&
             !noted.strips[1].notes.empty()) {
