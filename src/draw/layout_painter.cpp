@@ -142,8 +142,9 @@ void DrawOverrun(QPainter& p, const MapItem& item, const MapImageFill& image,
     p.drawRect(Inner(band, 1));
 }
 
-void DrawPartition(QPainter& p, const LabelFont& font, const MapItem& item, const PitTable& table,
-                   const QPalette& palette, const MapPaintState& state, bool odd) {
+void DrawPartition(QPainter& p, const LabelFont& font, const MapItem& item,
+                   const PartitionLabels& label_of, const QPalette& palette,
+                   const MapPaintState& state, bool odd) {
     const QRectF rect = SnappedRect(item.rect);
     const bool selected = Contains(state.selected, item);
     const QPalette::ColorRole fill =
@@ -161,7 +162,7 @@ void DrawPartition(QPainter& p, const LabelFont& font, const MapItem& item, cons
     }
     const bool error = image != nullptr && TooLarge(*image);
     DrawLabel(
-        p, font, rect, [&] { return PartitionLabel(table, item.row); },
+        p, font, rect, [&] { return label_of(item.row); },
         error ? QColor(Qt::white)
               : palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
 }
@@ -228,8 +229,8 @@ bool Redundant(const MapItem& item, const MapPaintState& state, Columns& columns
     return columns.Painted(rect);
 }
 
-void DrawStrip(QPainter& p, const MapStrip& strip, const MapMetrics& m, const PitTable& table,
-               const QPalette& palette, const MapPaintState& state,
+void DrawStrip(QPainter& p, const MapStrip& strip, const MapMetrics& m,
+               const PartitionLabels& label_of, const QPalette& palette, const MapPaintState& state,
                const std::optional<QRectF>& clip) {
     const LabelFont font(p.font());
     const QFontMetricsF& metrics = font.metrics;
@@ -269,7 +270,7 @@ void DrawStrip(QPainter& p, const MapStrip& strip, const MapMetrics& m, const Pi
                 DrawGap(p, font, item, palette);
                 break;
             case MapItemKind::Partition:
-                DrawPartition(p, font, item, table, palette, state, item.shaded);
+                DrawPartition(p, font, item, label_of, palette, state, item.shaded);
                 break;
             case MapItemKind::Overlap:
                 DrawOverlap(p, item, palette);
@@ -365,6 +366,14 @@ MapMetrics MapMetricsFor(const QFont& font, double width) {
 
 void PaintLayoutScene(QPainter& painter, const LayoutScene& scene, const PitTable& table,
                       const QPalette& palette, const MapPaintState& state) {
+    PaintLayoutScene(
+        painter, scene, [&](std::size_t row) { return PartitionLabel(table, row); }, palette,
+        state);
+}
+
+void PaintLayoutScene(QPainter& painter, const LayoutScene& scene,
+                      const PartitionLabels& label_of, const QPalette& palette,
+                      const MapPaintState& state) {
     painter.save();
     painter.fillRect(QRectF(0, 0, scene.width, scene.height), palette.brush(QPalette::Window));
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -390,7 +399,7 @@ void PaintLayoutScene(QPainter& painter, const LayoutScene& scene, const PitTabl
                         QRectF(strip.rect.x, strip.rect.y, strip.rect.width, strip.rect.height))) {
             continue;
         }
-        DrawStrip(painter, strip, m, table, palette, state, clip);
+        DrawStrip(painter, strip, m, label_of, palette, state, clip);
     }
     if (state.focus) {
         if (const MapItem* focused = ItemOfRow(scene, *state.focus))

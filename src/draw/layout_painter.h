@@ -10,8 +10,10 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
@@ -62,3 +64,9 @@ MapMetrics MapMetricsFor(const QFont& font, double width);
 // fits, and read from `table` only there.
 void PaintLayoutScene(QPainter& painter, const LayoutScene& scene, const PitTable& table,
                       const QPalette& palette, const MapPaintState& state = {});
+// The same with the labels of partitions, by row, from `label_of`: a scene
+// painted with the names it was made with after the table changed.
+using PartitionLabels = std::function<std::u16string(std::size_t row)>;
+void PaintLayoutScene(QPainter& painter, const LayoutScene& scene,
+                      const PartitionLabels& label_of, const QPalette& palette,
+                      const MapPaintState& state = {});

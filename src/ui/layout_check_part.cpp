@@ -86,6 +86,7 @@ LayoutCheckPart::LayoutCheckPart(PitDocument& document, QWidget* window)
 }
 
 void LayoutCheckPart::Recheck() {
+    emit CheckStarting();
     const PitTable& table = m_document.Table();
     const std::size_t rows = table.RowCount();
     // An edit while a new table is still being checked has no findings to

@@ -71,6 +71,8 @@ public:
     void SetEditing(bool editing) override;
 
 signals:
+    // A check of the table as it is now begins; FindingsChanged() follows.
+    void CheckStarting();
     // After every check: the findings of the table as it is now (null: none).
     // `checking`: there are none yet because a check of this table runs.
     void FindingsChanged(std::shared_ptr<const RowFindings> findings, bool checking);

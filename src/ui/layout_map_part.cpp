@@ -46,6 +46,8 @@ LayoutMapPart::LayoutMapPart(PitDocument& document, PartitionListPart& list,
     connect(m_mapBox, &QCheckBox::toggled, m_mapAction, &QAction::setChecked);
 }
 
+void LayoutMapPart::TableChecking() { m_map->TableChanging(); }
+
 void LayoutMapPart::SetFindings(std::shared_ptr<const RowFindings> findings, bool checking) {
     // The scene of a table being checked waits for its findings (notes under
     // the strips), so it is built once. A check that failed gives none: the

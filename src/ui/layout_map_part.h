@@ -37,6 +37,9 @@ public:
     // The box as a checkable entry of the View menu, kept in step with it.
     QAction* MapAction() const { return m_mapAction; }
 
+    // The table is about to be checked: the map starts drawing it, so that
+    // its blocks are drawn while the check runs (SetFindings follows).
+    void TableChecking();
     // Shows the table as it is now, with the findings of its check (null:
     // none). While the check runs (`checking`), the map waits for them.
     void SetFindings(std::shared_ptr<const RowFindings> findings, bool checking = false);

@@ -42,6 +42,14 @@ const PitTable& NoTable() {
 
 LayoutMapWidget::LayoutMapWidget(QWidget* parent)
     : QScrollArea(parent), m_job([this](std::optional<LayoutScene> scene) {
+          if (m_blocksAhead && scene) {
+              m_ahead = std::move(scene);
+              if (m_findingsGiven) FinishAhead();
+              return;
+          }
+          m_blocksAhead = false;
+          m_aheadOf = nullptr;
+          m_findingsGiven = false;
           const MapMetrics metrics = m_scene.metrics;
           const double height = m_scene.height;
           m_scene = {};
@@ -77,7 +85,10 @@ LayoutMapWidget::LayoutMapWidget(QWidget* parent)
 
 void LayoutMapWidget::SetTable(const PitTable& table, std::shared_ptr<const RowFindings> findings) {
     m_waiting.reset();
-    m_job.Drop();  // a scene being built is of the table before
+    // A scene being built is of the table before, unless TableChanging()
+    // started it for this one.
+    const bool ahead = m_blocksAhead && m_aheadOf == &table && !m_findingsGiven;
+    if (!ahead) DropJob();
     m_table = &table;
     m_findings = std::move(findings);
     // The outlines go: their blocks are painted again, whatever the new
@@ -90,7 +101,62 @@ void LayoutMapWidget::SetTable(const PitTable& table, std::shared_ptr<const RowF
         m_state.focus.reset();
     }
     m_stale = true;
+    if (ahead) {
+        m_findingsGiven = true;
+        if (m_ahead) FinishAhead();
+        return;
+    }
     if (isVisible()) m_rebuildTimer.start();
+}
+
+void LayoutMapWidget::TableChanging() {
+    DropJob();
+    if (!isVisible() || m_newTable || m_waiting || !m_snapshot) return;
+    std::shared_ptr<const PitTable> snapshot = m_snapshot();
+    if (!snapshot || snapshot->RowCount() <= kBackgroundRows ||
+        snapshot->RowCount() > kBackgroundEditRows) {
+        return;
+    }
+    std::shared_ptr<const LayoutIndex> index = m_indexSource ? m_indexSource() : nullptr;
+    const MapMetrics metrics = MapMetricsFor(font(), std::max(1, m_canvas->width()));
+    m_job.Start([snapshot, metrics, index]() {
+        return BuildLayoutScene(*snapshot, metrics, {}, index.get());
+    });
+    m_blocksAhead = true;
+    m_aheadOf = snapshot.get();
+    m_stale = true;
+}
+
+void LayoutMapWidget::FinishAhead() {
+    LayoutScene scene = std::move(*m_ahead);
+    DropJob();
+    if (!m_stale) return;  // built on the window's thread since
+    // The map was hidden since (it is built when shown again), or its width
+    // changed.
+    if (!isVisible() || m_table == nullptr || scene.width != std::max(1, m_canvas->width())) {
+        if (isVisible()) m_rebuildTimer.start();
+        return;
+    }
+    m_rebuildTimer.stop();
+    m_stale = false;
+    std::span<const Finding> findings;
+    if (m_findings) findings = m_findings->All();
+    SetSceneNotes(scene, *m_table, findings);
+    if (!CanPaintChanges()) {
+        ShowScene(std::move(scene), nullptr, nullptr, true);
+        return;
+    }
+    const LayoutScene before = std::move(m_scene);
+    const SceneLabels before_labels = std::move(m_labels);
+    ShowScene(std::move(scene), &before, &before_labels, true);
+}
+
+void LayoutMapWidget::DropJob() {
+    m_job.Drop();
+    m_blocksAhead = false;
+    m_aheadOf = nullptr;
+    m_ahead.reset();
+    m_findingsGiven = false;
 }
 
 void LayoutMapWidget::SetWaiting(const PitTable& table, const std::u16string& text) {
@@ -155,14 +221,9 @@ void LayoutMapWidget::Rebuild(bool repaint) {
         m_snapshot && rows > kBackgroundRows && (m_newTable || rows > kBackgroundEditRows);
     // The scene shown whole, of the table before an edit, is kept to be
     // compared with the new one; otherwise it goes first, as two scenes of
-    // 100,000 blocks at once are not needed. A load, a placeholder, a scene
-    // built off the window's thread and a map with images drawn past their
-    // blocks (over whatever follows) are painted whole.
-    const bool overruns =
-        std::any_of(m_state.images.begin(), m_state.images.end(),
-                    [](const auto& image) { return image.second.flashed > image.second.capacity; });
-    const bool compare = repaint && Painted() && !m_waiting && !m_newTable && !background &&
-                         !overruns && m_table != nullptr;
+    // 100,000 blocks at once are not needed. A placeholder and a scene built
+    // off the window's thread for a new table are painted whole.
+    const bool compare = repaint && !background && CanPaintChanges();
     LayoutScene before;
     SceneLabels before_labels;
     if (compare) {
@@ -172,7 +233,7 @@ void LayoutMapWidget::Rebuild(bool repaint) {
     m_scene = {};
     m_labels = {};
     if (m_waiting) {
-        m_job.Drop();
+        DropJob();
         m_scene = Placeholder(metrics, *m_waiting, height);
         SceneReplaced();
         if (repaint) m_canvas->update();
@@ -192,14 +253,29 @@ void LayoutMapWidget::Rebuild(bool repaint) {
             return;
         }
     }
-    m_job.Drop();
+    DropJob();
     m_newTable = false;
     std::span<const Finding> findings;
     if (m_findings) findings = m_findings->All();
-    m_scene = BuildLayoutScene(table, metrics, findings, index.get());
-    m_labels = LabelsOf(m_scene, table);
+    ShowScene(BuildLayoutScene(table, metrics, findings, index.get()), compare ? &before : nullptr,
+              compare ? &before_labels : nullptr, repaint);
+}
+
+bool LayoutMapWidget::CanPaintChanges() const {
+    // A load, a placeholder and a map with images drawn past their blocks
+    // (over whatever follows) are painted whole.
+    const bool overruns =
+        std::any_of(m_state.images.begin(), m_state.images.end(),
+                    [](const auto& image) { return image.second.flashed > image.second.capacity; });
+    return Painted() && !m_waiting && !m_newTable && !overruns && m_table != nullptr;
+}
+
+void LayoutMapWidget::ShowScene(LayoutScene scene, const LayoutScene* before,
+                                const SceneLabels* before_labels, bool repaint) {
+    m_scene = std::move(scene);
+    m_labels = LabelsOf(m_scene, m_table ? *m_table : NoTable());
     std::optional<QRegion> changed;
-    if (compare) changed = ChangedRegion(before, before_labels, m_scene, m_labels);
+    if (before != nullptr) changed = ChangedRegion(*before, *before_labels, m_scene, m_labels);
     SceneReplaced(changed);
     if (repaint) m_canvas->update(m_unpainted);
 }
@@ -378,8 +454,11 @@ bool LayoutMapWidget::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Paint: {
             const QRegion region = static_cast<QPaintEvent*>(event)->region();
             // Only a part may be painted with a new scene now: the rest of
-            // what it changed follows.
-            if (m_stale) Rebuild(true);
+            // what it changed follows. While the blocks of a change are
+            // drawn off the window's thread, the scene before is painted as
+            // it was made, its names included, and what the change alters is
+            // painted again when they come.
+            if (m_stale && !m_blocksAhead) Rebuild(true);
             m_unpainted -= region;
             QPainter painter(m_canvas);
             // The painter leaves out what lies outside the region to paint.
@@ -388,15 +467,23 @@ bool LayoutMapWidget::eventFilter(QObject* watched, QEvent* event) {
             painter.setFont(font());
             MapPaintState state = m_state;
             if (!hasFocus()) state.focus.reset();  // the focus shows where the keys go
-            PaintLayoutScene(painter, m_scene, m_table ? *m_table : NoTable(), m_canvas->palette(),
-                             state);
+            if (m_blocksAhead) {
+                const auto label_of = [this](std::size_t row) {
+                    const auto label = m_labels.find(row);
+                    return label != m_labels.end() ? label->second : std::u16string();
+                };
+                PaintLayoutScene(painter, m_scene, label_of, m_canvas->palette(), state);
+            } else {
+                PaintLayoutScene(painter, m_scene, m_table ? *m_table : NoTable(),
+                                 m_canvas->palette(), state);
+            }
             return true;
         }
         case QEvent::Resize: {
             const auto* resize = static_cast<QResizeEvent*>(event);
             if (resize->size().width() != resize->oldSize().width()) {
                 m_stale = true;
-                m_job.Drop();
+                DropJob();
                 if (isVisible()) m_rebuildTimer.start();
             }
             break;

@@ -15,7 +15,12 @@
 // every scene of one of more than kBackgroundEditRows) is built off the
 // window's thread when the widget can take a snapshot of the table
 // (SetSnapshotSource); until it comes, the map says so and shows no blocks
-// (the blocks of the table before would stand for other rows).
+// (the blocks of the table before would stand for other rows). After an
+// edit of a table between the two sizes, the blocks are drawn off the
+// window's thread while the table is checked on it (TableChanging), and the
+// check's notes join them; the map shows the scene before until then, and
+// anything that paints or points at the map meanwhile builds the new scene
+// at once, as without.
 #pragma once
 
 #include <QRegion>
@@ -57,6 +62,12 @@ public:
     // The table given next is another table (a load): its first scene is
     // built off the window's thread when it is large.
     void TableReplaced() { m_newTable = true; }
+    // The table given to SetTable() is changing, and SetTable() follows with
+    // the findings of the table as it is now: when the widget is shown with
+    // a table of more than kBackgroundRows rows (up to kBackgroundEditRows),
+    // the scene's blocks are built from a snapshot off the window's thread
+    // from now on, and its notes are added when the findings come.
+    void TableChanging();
     // Shows `table` without blocks, with `text` in their place ("checking
     // the layout...") until the next SetTable().
     void SetWaiting(const PitTable& table, const std::u16string& text);
@@ -109,6 +120,19 @@ private:
     // strips, only what is drawn differently is painted again (scene
     // changes); `repaint` false leaves painting to the caller.
     void Rebuild(bool repaint = false);
+    // Shows `scene`, of the table given last; with `before` (the scene the
+    // canvas shows whole, and its labels), paints only where they differ,
+    // else all of it, when `repaint` says so.
+    void ShowScene(LayoutScene scene, const LayoutScene* before, const SceneLabels* before_labels,
+                   bool repaint);
+    // True when the canvas shows the scene in m_scene whole and a new one
+    // may be painted only where it differs.
+    bool CanPaintChanges() const;
+    // The blocks started by TableChanging() and the findings are both here:
+    // the scene is shown with its notes.
+    void FinishAhead();
+    // No scene being built off the window's thread is wanted any more.
+    void DropJob();
     // The new scene is in m_scene: fits the height and the description to
     // it. `changed`: where it is drawn differently from the scene before,
     // which the canvas shows; none: the canvas is to be painted anew.
@@ -148,6 +172,13 @@ private:
     std::function<std::shared_ptr<const PitTable>()> m_snapshot;
     std::function<std::shared_ptr<const LayoutIndex>()> m_indexSource;
     LatestJob<LayoutScene> m_job;
+    // The job builds the blocks of `m_aheadOf` without notes (TableChanging);
+    // once they are here they wait in m_ahead for the findings, and
+    // m_findingsGiven says those came.
+    bool m_blocksAhead = false;
+    const PitTable* m_aheadOf = nullptr;
+    std::optional<LayoutScene> m_ahead;
+    bool m_findingsGiven = false;
     // Where the canvas is not yet painted with m_scene: all of it (as large
     // as it may grow) after a new table, only what an edit changed after one.
     QRegion m_unpainted;

@@ -171,6 +171,8 @@ void Cvarn_pit_viewerDlg::Connect() {
     connect(parts.layoutCheck, &LayoutCheckPart::FindingsChanged, parts.layoutMap,
             &LayoutMapPart::SetFindings);
     parts.layoutMap->SetIndexSource([check = parts.layoutCheck] { return check->Index(); });
+    connect(parts.layoutCheck, &LayoutCheckPart::CheckStarting, parts.layoutMap,
+            &LayoutMapPart::TableChecking);
     connect(parts.layoutCheck, &LayoutCheckPart::FindingsChanged, parts.status,
             &StatusLinePart::SetFindings);
     // A finding chosen in the list of findings (a window of its own).
