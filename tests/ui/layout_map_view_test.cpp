@@ -17,10 +17,12 @@
 
 #include "draw/layout_painter.h"
 #include "layout/row_findings.h"
+#include "layout_check_part.h"
 #include "layout_map_widget.h"
 #include "main_dialog.h"
 #include "pit_document.h"
 #include "render/list_cells.h"
+#include "row_commands.h"
 #include "settings/layout_map_setting.h"
 #include "small_tables.h"
 #include "window_parts.h"
@@ -168,6 +170,8 @@ private slots:
     void followsEditAndUndo();
     void editPaintsWhatItChanged_data();
     void editPaintsWhatItChanged();
+    void largeTableEditDrawnWhileChecked_data();
+    void largeTableEditDrawnWhileChecked();
     void editModeGreysIt();
     void hidingIsRemembered();
 };
@@ -379,6 +383,78 @@ void LayoutMapViewTest::editPaintsWhatItChanged() {
     }
     // The whole canvas painted with the new scene, as a first paint would.
     QCOMPARE(after, canvas->grab().toImage().convertToFormat(QImage::Format_RGB32));
+}
+
+void LayoutMapViewTest::largeTableEditDrawnWhileChecked_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("cell edit") << QStringLiteral("length");
+    QTest::newRow("two cell edits at once") << QStringLiteral("two lengths");
+    QTest::newRow("insert row") << QStringLiteral("insert");
+    QTest::newRow("resized meanwhile") << QStringLiteral("resize");
+}
+
+// A table of more rows than the window draws at once: after an edit, its
+// blocks are drawn off the window's thread while the table is checked, and
+// a paint meanwhile shows the scene before, with its own names. Once drawn,
+// the map shows the scene of the table as it is now, with the check's
+// notes, painted as a first paint would.
+void LayoutMapViewTest::largeTableEditDrawnWhileChecked() {
+    QFETCH(QString, command);
+    std::vector<PitItem> rows;
+    for (uint32_t i = 0; i < 30'000; ++i)
+        rows.push_back(Entry("P" + std::to_string(i), i % 20'000, i * 10, 10 + i % 7));
+    rows.push_back(Entry("SPI", 1, 0, 100, kSpi));
+    Window w;
+    w.Load(fixtures::TableOf(rows));
+    w.Show();
+    LayoutMapWidget* map = w.Map();
+    QWidget* canvas = map->Canvas();
+    LayoutCheckPart* check = w.dialog->Parts().layoutCheck;
+    QTRY_VERIFY(!check->CheckRunning() && map->ShowsTable());
+    QAbstractItemModel* model = w.List()->model();
+    // The first edit marks the window modified, which lays it out again.
+    QVERIFY(model->setData(model->index(0, kColFileName), QStringLiteral("first.img")));
+    QTRY_VERIFY(map->ShowsTable());
+    QTest::qWait(20);
+
+    QVERIFY(model->setData(model->index(5, kColPartName), QStringLiteral("RENAMED")));
+    QTRY_VERIFY(map->ShowsTable());
+    if (command == "insert") {
+        w.List()->selectRow(5);
+        w.dialog->Parts().rows->OnInsertRow();
+    } else {
+        QVERIFY(model->setData(model->index(5, kColBlkLength), QStringLiteral("25")));
+        if (command == "two lengths")
+            QVERIFY(model->setData(model->index(7, kColBlkLength), QStringLiteral("3")));
+    }
+    QVERIFY(map->BuildRunning());
+    // Painted meanwhile: the scene before, without building the new one here.
+    canvas->repaint();
+    if (command == "resize") w.dialog->resize(w.dialog->width() - 40, w.dialog->height());
+    else QVERIFY(map->BuildRunning());
+    // A scene of another height is laid out again (its scroll bar comes and
+    // goes) before the window settles.
+    QTRY_VERIFY(map->ShowsTable() && map->viewport()->width() == canvas->width());
+    QCoreApplication::processEvents();  // a paint that may follow
+
+    const PitTable& table = w.dialog->Table();
+    const LayoutScene expected = BuildLayoutScene(
+        table, MapMetricsFor(map->font(), map->Scene().width), check->Findings()->All());
+    const LayoutScene& scene = map->Scene();
+    QCOMPARE(scene.height, expected.height);
+    QCOMPARE(scene.strips.size(), expected.strips.size());
+    for (std::size_t s = 0; s < scene.strips.size(); ++s) {
+        QVERIFY(scene.strips[s].caption == expected.strips[s].caption);
+        QVERIFY(scene.strips[s].notes == expected.strips[s].notes);
+        QCOMPARE(ItemTexts(scene.strips[s]), ItemTexts(expected.strips[s]));
+        for (std::size_t i = 0; i < scene.strips[s].items.size(); ++i) {
+            const MapRect& a = scene.strips[s].items[i].rect;
+            const MapRect& b = expected.strips[s].items[i].rect;
+            QVERIFY(a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height);
+        }
+    }
+    QVERIFY(!scene.strips[0].notes.empty());
+    QCOMPARE(OnScreen(canvas), canvas->grab().toImage().convertToFormat(QImage::Format_RGB32));
 }
 
 void LayoutMapViewTest::editModeGreysIt() {
