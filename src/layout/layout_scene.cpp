@@ -687,9 +687,10 @@ LayoutScene BuildLayoutScene(const PitTable& table, const MapMetrics& metrics,
         }
         std::optional<SortedRanges> sorted;
         if (index != nullptr) {
+            const IndexedRange of_this{device, 0, 0, 0};
             const auto of_device = [&](const std::vector<IndexedRange>& list) {
                 const auto [first, last] = std::equal_range(
-                    list.begin(), list.end(), IndexedRange{device, 0, 0, 0},
+                    list.begin(), list.end(), of_this,
                     [](const IndexedRange& a, const IndexedRange& b) {
                         return a.device < b.device;
                     });
