@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QString>
 #include <algorithm>
 #include <cmath>
@@ -231,7 +232,7 @@ bool Redundant(const MapItem& item, const MapPaintState& state, Columns& columns
 
 void DrawStrip(QPainter& p, const MapStrip& strip, const MapMetrics& m,
                const PartitionLabels& label_of, const QPalette& palette, const MapPaintState& state,
-               const std::optional<QRectF>& clip) {
+               const std::optional<QRegion>& clip) {
     const LabelFont font(p.font());
     const QFontMetricsF& metrics = font.metrics;
     const QColor text = palette.color(QPalette::WindowText);
@@ -263,7 +264,10 @@ void DrawStrip(QPainter& p, const MapStrip& strip, const MapMetrics& m,
     // A partition that later ones paint over entirely has no item.
     for (const MapItem& item : strip.items) {
         // A marker reaches a few pixels beyond its line.
-        if (clip && !clip->intersects(SnappedRect(item.rect).adjusted(-5, 0, 5, 0))) continue;
+        if (clip &&
+            !clip->intersects(SnappedRect(item.rect).adjusted(-5, 0, 5, 0).toAlignedRect())) {
+            continue;
+        }
         if (Redundant(item, state, columns_of(item))) continue;
         switch (item.kind) {
             case MapItemKind::Gap:
@@ -392,11 +396,14 @@ void PaintLayoutScene(QPainter& painter, const LayoutScene& scene,
     }
     // Only what the painter's clip shows is drawn (a widget repainting the
     // block under the pointer).
-    std::optional<QRectF> clip;
-    if (painter.hasClipping()) clip = painter.clipBoundingRect();
+    // The region itself, not its bounding rectangle: an edit's repaint is a
+    // caption, a few blocks and a note line, far apart.
+    std::optional<QRegion> clip;
+    if (painter.hasClipping()) clip = painter.clipRegion();
     for (const MapStrip& strip : scene.strips) {
-        if (clip && !clip->intersects(
-                        QRectF(strip.rect.x, strip.rect.y, strip.rect.width, strip.rect.height))) {
+        if (clip &&
+            !clip->intersects(QRectF(strip.rect.x, strip.rect.y, strip.rect.width, strip.rect.height)
+                                  .toAlignedRect())) {
             continue;
         }
         DrawStrip(painter, strip, m, label_of, palette, state, clip);

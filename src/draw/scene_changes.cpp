@@ -23,19 +23,50 @@ constexpr int kReachY = kFocusReach + 1;
 // name fits, 3 pixels in from each side).
 constexpr double kLabelRoom = 6;
 
+// A row of the scene before as the scene after numbers it; a row taken out
+// gets the number of the row that came after it.
+std::size_t Renumbered(const RowMoves& moves, std::size_t row) {
+    for (const RowMove& move : moves) {
+        if (move.inserted) {
+            if (row >= move.first) row += move.count;
+        } else if (row >= move.first) {
+            row = row >= move.first + move.count ? row - move.count : move.first;
+        }
+    }
+    return row;
+}
+
+// True when no row of the scene before is taken out by `moves`.
+bool Kept(const RowMoves& moves, std::size_t row) {
+    for (const RowMove& move : moves) {
+        if (move.inserted) {
+            if (row >= move.first) row += move.count;
+        } else if (row >= move.first) {
+            if (row < move.first + move.count) return false;
+            row -= move.count;
+        }
+    }
+    return true;
+}
+
 // An item's place in a strip's drawing order: its kind, then its row (a
-// partition) or its first block (the others), ascending in both scenes.
-bool DrawnBefore(const MapItem& a, const MapItem& b) {
+// partition, as `place` gives it) or its first block (the others),
+// ascending in both scenes.
+bool DrawnBefore(const MapItem& a, std::size_t a_place, const MapItem& b, std::size_t b_place) {
     if (a.kind != b.kind) return a.kind < b.kind;
-    if (a.kind == MapItemKind::Partition) return a.row < b.row;
+    if (a.kind == MapItemKind::Partition) return a_place < b_place;
     return a.first_block < b.first_block;
 }
 
-bool DrawnAlike(const MapItem& a, const MapItem& b) {
-    const std::span<const std::size_t> rows_a = RowsOf(a);
-    const std::span<const std::size_t> rows_b = RowsOf(b);
-    return a.kind == b.kind && SnappedRect(a.rect) == SnappedRect(b.rect) && a.lane == b.lane &&
-           a.shaded == b.shaded && std::ranges::equal(rows_a, rows_b);
+// True when the paint state marks one of `rows` of a partition or a marker:
+// selected, under the pointer, focused, or filled with an image. Gaps and
+// overlap bands are drawn the same whatever the state.
+bool Marked(const MapItem& item, std::span<const std::size_t> rows, const MapPaintState& state) {
+    if (item.kind != MapItemKind::Partition && item.kind != MapItemKind::ZeroLength) return false;
+    return std::ranges::any_of(rows, [&](std::size_t row) {
+        return state.selected.count(row) > 0 || state.hover == row || state.focus == row ||
+               state.images.count(row) > 0;
+    });
 }
 
 const std::u16string* LabelOf(const SceneLabels& labels, const MapItem& item) {
@@ -44,10 +75,30 @@ const std::u16string* LabelOf(const SceneLabels& labels, const MapItem& item) {
     return found == labels.end() ? nullptr : &found->second;
 }
 
-bool SameLabel(const SceneLabels& before, const SceneLabels& after, const MapItem& item) {
-    const std::u16string* a = LabelOf(before, item);
-    const std::u16string* b = LabelOf(after, item);
-    return a == b || (a != nullptr && b != nullptr && *a == *b);
+// `a` of the scene before and `b` of the scene after are drawn alike: the
+// same block, shade and label, for the same rows (numbered as after the
+// moves). A block whose rows moved is drawn alike only when the paint state
+// marks none of its rows, old numbers or new: the marks follow numbers, and
+// the canvas shows the block as marked by the old ones.
+bool DrawnAlike(const MapItem& a, const SceneLabels& before_labels, const MapItem& b,
+                const SceneLabels& after_labels, const RowMoves& moves,
+                const MapPaintState& state) {
+    if (a.kind != b.kind || SnappedRect(a.rect) != SnappedRect(b.rect) || a.lane != b.lane ||
+        a.shaded != b.shaded) {
+        return false;
+    }
+    const std::span<const std::size_t> rows_a = RowsOf(a);
+    const std::span<const std::size_t> rows_b = RowsOf(b);
+    if (rows_a.size() != rows_b.size()) return false;
+    bool moved = false;
+    for (std::size_t i = 0; i < rows_a.size(); ++i) {
+        if (!Kept(moves, rows_a[i]) || Renumbered(moves, rows_a[i]) != rows_b[i]) return false;
+        moved = moved || rows_a[i] != rows_b[i];
+    }
+    if (moved && (Marked(a, rows_a, state) || Marked(b, rows_b, state))) return false;
+    const std::u16string* label_a = LabelOf(before_labels, a);
+    const std::u16string* label_b = LabelOf(after_labels, b);
+    return label_a == label_b || (label_a != nullptr && label_b != nullptr && *label_a == *label_b);
 }
 
 bool SameRect(const MapRect& a, const MapRect& b) {
@@ -81,16 +132,27 @@ private:
 // Adds the blocks of one strip drawn differently: both lists are in drawing
 // order, so one walk matches each block with its counterpart.
 void CompareItems(const MapStrip& before, const SceneLabels& before_labels, const MapStrip& after,
-                  const SceneLabels& after_labels, Changes& changes) {
+                  const SceneLabels& after_labels, const RowMoves& moves,
+                  const MapPaintState& state, Changes& changes) {
     auto a = before.items.begin();
     auto b = after.items.begin();
+    // A partition's place among those of the scene after: twice its row as
+    // numbered there, plus one; a row taken out comes just before the row
+    // that followed it.
+    const auto place_before = [&](const MapItem& item) {
+        if (moves.empty()) return 2 * item.row + 1;
+        return 2 * Renumbered(moves, item.row) + (Kept(moves, item.row) ? 1 : 0);
+    };
+    const auto place_after = [](const MapItem& item) { return 2 * item.row + 1; };
     while ((a != before.items.end() || b != after.items.end()) && !changes.TooMany()) {
-        if (b == after.items.end() || (a != before.items.end() && DrawnBefore(*a, *b))) {
+        if (b == after.items.end() ||
+            (a != before.items.end() && DrawnBefore(*a, place_before(*a), *b, place_after(*b)))) {
             changes.AddBlock(*a++);  // gone
-        } else if (a == before.items.end() || DrawnBefore(*b, *a)) {
+        } else if (a == before.items.end() ||
+                   DrawnBefore(*b, place_after(*b), *a, place_before(*a))) {
             changes.AddBlock(*b++);  // new
         } else {
-            if (!DrawnAlike(*a, *b) || !SameLabel(before_labels, after_labels, *b)) {
+            if (!DrawnAlike(*a, before_labels, *b, after_labels, moves, state)) {
                 changes.AddBlock(*a);
                 changes.AddBlock(*b);
             }
@@ -114,7 +176,8 @@ SceneLabels LabelsOf(const LayoutScene& scene, const PitTable& table) {
 }
 
 std::optional<QRegion> ChangedRegion(const LayoutScene& before, const SceneLabels& before_labels,
-                                     const LayoutScene& after, const SceneLabels& after_labels) {
+                                     const LayoutScene& after, const SceneLabels& after_labels,
+                                     const RowMoves& moves, const MapPaintState& state) {
     if (before.width != after.width || before.height != after.height ||
         before.empty_text != after.empty_text || before.more_text != after.more_text ||
         before.more_y != after.more_y || before.strips.size() != after.strips.size()) {
@@ -136,7 +199,7 @@ std::optional<QRegion> ChangedRegion(const LayoutScene& before, const SceneLabel
                 changes.AddLine(notes_y + static_cast<double>(n) * m.note_height, after.width,
                                 m.note_height);
         }
-        CompareItems(old_strip, before_labels, new_strip, after_labels, changes);
+        CompareItems(old_strip, before_labels, new_strip, after_labels, moves, state, changes);
         if (changes.TooMany()) return std::nullopt;
     }
     return changes.Region();

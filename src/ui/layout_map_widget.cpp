@@ -275,7 +275,8 @@ void LayoutMapWidget::ShowScene(LayoutScene scene, const LayoutScene* before,
     m_scene = std::move(scene);
     m_labels = LabelsOf(m_scene, m_table ? *m_table : NoTable());
     std::optional<QRegion> changed;
-    if (before != nullptr) changed = ChangedRegion(*before, *before_labels, m_scene, m_labels);
+    if (before != nullptr)
+        changed = ChangedRegion(*before, *before_labels, m_scene, m_labels, m_rowMoves, m_state);
     SceneReplaced(changed);
     if (repaint) m_canvas->update(m_unpainted);
 }
@@ -284,6 +285,7 @@ void LayoutMapWidget::SceneReplaced(std::optional<QRegion> changed) {
     // Drawn alike where the scenes do not differ: the canvas shows the new
     // scene there already.
     m_unpainted = changed ? *changed : QRegion(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    m_rowMoves.clear();
     FitHeight();
     UpdateDescription();
 }

@@ -68,6 +68,11 @@ public:
     // the scene's blocks are built from a snapshot off the window's thread
     // from now on, and its notes are added when the findings come.
     void TableChanging();
+    // Rows were inserted into the table given to SetTable(), or taken out of
+    // it: the next scene is compared with the one shown with its rows
+    // numbered anew, so that blocks that only changed their number are not
+    // painted again.
+    void RowsMoved(const RowMove& move) { m_rowMoves.push_back(move); }
     // Shows `table` without blocks, with `text` in their place ("checking
     // the layout...") until the next SetTable().
     void SetWaiting(const PitTable& table, const std::u16string& text);
@@ -182,4 +187,6 @@ private:
     // Where the canvas is not yet painted with m_scene: all of it (as large
     // as it may grow) after a new table, only what an edit changed after one.
     QRegion m_unpainted;
+    // Rows inserted and taken out since m_scene was made.
+    RowMoves m_rowMoves;
 };

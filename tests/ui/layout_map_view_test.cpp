@@ -16,6 +16,7 @@
 #include <string>
 
 #include "draw/layout_painter.h"
+#include "draw/scene_changes.h"
 #include "layout/row_findings.h"
 #include "layout_check_part.h"
 #include "layout_map_widget.h"
@@ -170,6 +171,9 @@ private slots:
     void followsEditAndUndo();
     void editPaintsWhatItChanged_data();
     void editPaintsWhatItChanged();
+    void renumberedMarkedBlocksArePaintedAgain();
+    void insertedRowPaintsLittle_data();
+    void insertedRowPaintsLittle();
     void largeTableEditDrawnWhileChecked_data();
     void largeTableEditDrawnWhileChecked();
     void editModeGreysIt();
@@ -383,6 +387,89 @@ void LayoutMapViewTest::editPaintsWhatItChanged() {
     }
     // The whole canvas painted with the new scene, as a first paint would.
     QCOMPARE(after, canvas->grab().toImage().convertToFormat(QImage::Format_RGB32));
+}
+
+// A row inserted before a selected one: the blocks after it keep their
+// place and only change their numbers, but the selection, by number, now
+// marks another block. Both blocks are painted again; the others are not.
+void LayoutMapViewTest::renumberedMarkedBlocksArePaintedAgain() {
+    std::vector<PitItem> rows;
+    for (uint32_t i = 0; i < 8; ++i)
+        rows.push_back(Entry("P" + std::to_string(i), i + 1, i * 2000, 1000));
+    const PitTable before_table = fixtures::TableOf(rows);
+    rows.insert(rows.begin() + 2, Entry("NEW", 9, 3000, 0));
+    const PitTable after_table = fixtures::TableOf(rows);
+    MapMetrics metrics;
+    metrics.width = 1016;
+    const LayoutScene before = BuildLayoutScene(before_table, metrics, {});
+    const LayoutScene after = BuildLayoutScene(after_table, metrics, {});
+    const RowMoves moves{{2, 1, true}};
+    MapPaintState state;
+    state.selected = {5};
+    const std::optional<QRegion> changed =
+        ChangedRegion(before, LabelsOf(before, before_table), after, LabelsOf(after, after_table),
+                      moves, state);
+    QVERIFY(changed.has_value());
+    const auto centre = [](const LayoutScene& scene, std::size_t row) {
+        const MapRect& r = ItemOfRow(scene, row)->rect;
+        return QPoint(int(r.x + r.width / 2), int(r.y + r.height / 2));
+    };
+    QVERIFY(changed->contains(centre(before, 5)));  // row 5 before: now row 6, not selected
+    QVERIFY(changed->contains(centre(after, 5)));   // row 5 now: row 4 before, selected
+    QVERIFY(changed->contains(centre(after, 2)));   // the new row's marker
+    QVERIFY(!changed->contains(centre(after, 7)));  // row 6 before, neither selected
+    QVERIFY(!changed->contains(centre(after, 1)));  // before the new row
+}
+
+void LayoutMapViewTest::insertedRowPaintsLittle_data() {
+    QTest::addColumn<int>("selected");
+    // The row before the new one selected (the new row is selected after it).
+    QTest::newRow("row before selected") << 1;
+    // A row after it selected: its number changes, and its highlight stays
+    // on its block.
+    QTest::newRow("row after selected") << 5;
+}
+
+// A row inserted (it has no blocks yet) and taken out again by Undo: the
+// blocks after it only change their row numbers, so only the new row's
+// marker, the caption and the notes are painted again, and what the window
+// shows is the new scene painted whole.
+void LayoutMapViewTest::insertedRowPaintsLittle() {
+    QFETCH(int, selected);
+    std::vector<PitItem> rows;
+    for (uint32_t i = 0; i < 8; ++i)
+        rows.push_back(Entry("P" + std::to_string(i), i + 1, i * 2000, 1000));
+    rows.push_back(Entry("SPI", 9, 0, 100, kSpi));
+    rows.push_back(Entry("OTHER", 10, 0, 100, 7));
+    Window w;
+    w.Load(fixtures::TableOf(rows));
+    w.Show();
+    LayoutMapWidget* map = w.Map();
+    QWidget* canvas = map->Canvas();
+    QAbstractItemModel* model = w.List()->model();
+    // The first edit marks the window modified, which lays it out again.
+    QVERIFY(model->setData(model->index(0, kColFileName), QStringLiteral("first.img")));
+    QTRY_VERIFY(map->ShowsTable());
+    w.List()->selectRow(selected);
+    QTRY_VERIFY(map->ShowsTable());
+    QTest::qWait(20);
+    PaintRecorder recorder(canvas);
+
+    for (const bool insert : {true, false}) {
+        recorder.Clear();
+        if (insert) {
+            w.dialog->Parts().rows->OnInsertRow();
+            QCOMPARE(w.dialog->Table().RowCount(), std::size_t(11));
+        } else {
+            w.dialog->Parts().rows->OnUndo();
+            QCOMPARE(w.dialog->Table().RowCount(), std::size_t(10));
+        }
+        QTRY_VERIFY(map->ShowsTable() && map->viewport()->width() == canvas->width());
+        QCoreApplication::processEvents();  // a paint that may follow
+        const double share = Area(recorder.Painted()) / (canvas->width() * canvas->height());
+        QVERIFY2(share < 0.25, qPrintable(QString::number(share)));
+        QCOMPARE(OnScreen(canvas), canvas->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    }
 }
 
 void LayoutMapViewTest::largeTableEditDrawnWhileChecked_data() {
