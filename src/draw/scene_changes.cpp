@@ -23,30 +23,27 @@ constexpr int kReachY = kFocusReach + 1;
 // name fits, 3 pixels in from each side).
 constexpr double kLabelRoom = 6;
 
-// A row of the scene before as the scene after numbers it; a row taken out
-// gets the number of the row that came after it.
-std::size_t Renumbered(const RowMoves& moves, std::size_t row) {
-    for (const RowMove& move : moves) {
-        if (move.inserted) {
-            if (row >= move.first) row += move.count;
-        } else if (row >= move.first) {
-            row = row >= move.first + move.count ? row - move.count : move.first;
-        }
-    }
-    return row;
-}
+// A row of the scene before as the scene after numbers it, and whether it is
+// still there: a row taken out gets the number of the row that came after it.
+struct Renumbering {
+    std::size_t row = 0;
+    bool kept = true;
+};
 
-// True when no row of the scene before is taken out by `moves`.
-bool Kept(const RowMoves& moves, std::size_t row) {
+Renumbering Renumbered(const RowMoves& moves, std::size_t row) {
+    Renumbering result{row, true};
     for (const RowMove& move : moves) {
+        if (result.row < move.first) continue;
         if (move.inserted) {
-            if (row >= move.first) row += move.count;
-        } else if (row >= move.first) {
-            if (row < move.first + move.count) return false;
-            row -= move.count;
+            result.row += move.count;
+        } else if (result.row >= move.first + move.count) {
+            result.row -= move.count;
+        } else {
+            result.row = move.first;
+            result.kept = false;
         }
     }
-    return true;
+    return result;
 }
 
 // An item's place in a strip's drawing order: its kind, then its row (a
@@ -92,7 +89,8 @@ bool DrawnAlike(const MapItem& a, const SceneLabels& before_labels, const MapIte
     if (rows_a.size() != rows_b.size()) return false;
     bool moved = false;
     for (std::size_t i = 0; i < rows_a.size(); ++i) {
-        if (!Kept(moves, rows_a[i]) || Renumbered(moves, rows_a[i]) != rows_b[i]) return false;
+        const Renumbering renumbered = Renumbered(moves, rows_a[i]);
+        if (!renumbered.kept || renumbered.row != rows_b[i]) return false;
         moved = moved || rows_a[i] != rows_b[i];
     }
     if (moved && (Marked(a, rows_a, state) || Marked(b, rows_b, state))) return false;
@@ -140,8 +138,8 @@ void CompareItems(const MapStrip& before, const SceneLabels& before_labels, cons
     // numbered there, plus one; a row taken out comes just before the row
     // that followed it.
     const auto place_before = [&](const MapItem& item) {
-        if (moves.empty()) return 2 * item.row + 1;
-        return 2 * Renumbered(moves, item.row) + (Kept(moves, item.row) ? 1 : 0);
+        const Renumbering renumbered = Renumbered(moves, item.row);
+        return 2 * renumbered.row + (renumbered.kept ? 1 : 0);
     };
     const auto place_after = [](const MapItem& item) { return 2 * item.row + 1; };
     while ((a != before.items.end() || b != after.items.end()) && !changes.TooMany()) {

@@ -31,11 +31,12 @@ using RowMoves = std::vector<RowMove>;
 // The area that differs between the pictures of `before` and `after`, in
 // scene coordinates, each with the labels it was or will be painted with
 // and with `state` (the same selection, pointer and focus, and no image that
-// overruns its block). `moves` are the rows inserted and taken out in
-// between: a block that only changed its row number (a row with no block
-// inserted before it) is drawn alike, unless `state` marks it: the blocks that moved, appeared, disappeared or changed (before
-// and after, with the reach of a marker, an outline and the focus frame), and
-// the caption and note lines whose text changed. Empty when the pictures are
+// overruns its block): the blocks that moved, appeared, disappeared or
+// changed (before and after, with the reach of a marker, an outline and the
+// focus frame), and the caption and note lines whose text changed. `moves`
+// are the rows inserted and taken out in between: a block that only changed
+// its row number (a row without blocks inserted before it) is drawn alike,
+// unless `state` marks one of its numbers. Empty when the pictures are
 // the same. None when the scenes differ in size, texts above the strips or
 // strips (devices, heights, lanes): the picture is drawn anew.
 std::optional<QRegion> ChangedRegion(const LayoutScene& before, const SceneLabels& before_labels,

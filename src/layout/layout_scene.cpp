@@ -419,6 +419,25 @@ void VisitBounds(const DeviceRows& rows, const std::optional<SortedRanges>& sort
     }
 }
 
+// The ranges of `device` in `index`, whose rows `place` numbers among the
+// device's ranged rows; none when they are not the ranged rows of `rows` (an
+// index of another table).
+std::optional<SortedRanges> SortedRangesOf(const LayoutIndex& index, uint32_t device,
+                                           const DeviceRows& rows,
+                                           const std::vector<uint32_t>& place) {
+    const IndexedRange of_device{device, 0, 0, 0};
+    const auto segment = [&](const std::vector<IndexedRange>& list) {
+        const auto [first, last] = std::equal_range(
+            list.begin(), list.end(), of_device,
+            [](const IndexedRange& a, const IndexedRange& b) { return a.device < b.device; });
+        return std::span<const IndexedRange>(first, last);
+    };
+    SortedRanges sorted{segment(index.Ranges()), segment(index.Ends()), &place};
+    if (sorted.starts.size() != rows.ranged.size() || sorted.ends.size() != rows.ranged.size())
+        return std::nullopt;
+    return sorted;
+}
+
 MapStrip BuildStrip(uint32_t device, const DeviceRows& rows,
                     const std::optional<SortedRanges>& sorted, const MapMetrics& m, double y) {
     MapStrip strip;
@@ -673,11 +692,9 @@ LayoutScene BuildLayoutScene(const PitTable& table, const MapMetrics& metrics,
     LayoutScene scene;
     scene.metrics = metrics;
     scene.width = metrics.width;
+    if (devices.empty()) scene.empty_text = u"no partitions";
+    // Each strip's top without the notes above it; SetSceneNotes moves them.
     double y = metrics.margin;
-    if (devices.empty()) {
-        scene.empty_text = u"no partitions";
-        y += metrics.caption_height;
-    }
     std::size_t more_devices = 0, more_partitions = 0;
     for (const auto& [device, rows] : devices) {
         if (scene.strips.size() == metrics.max_strips) {
@@ -686,34 +703,15 @@ LayoutScene BuildLayoutScene(const PitTable& table, const MapMetrics& metrics,
             continue;
         }
         std::optional<SortedRanges> sorted;
-        if (index != nullptr) {
-            const IndexedRange of_this{device, 0, 0, 0};
-            const auto of_device = [&](const std::vector<IndexedRange>& list) {
-                const auto [first, last] = std::equal_range(
-                    list.begin(), list.end(), of_this,
-                    [](const IndexedRange& a, const IndexedRange& b) {
-                        return a.device < b.device;
-                    });
-                return std::span<const IndexedRange>(first, last);
-            };
-            sorted = SortedRanges{of_device(index->Ranges()), of_device(index->Ends()), &place_of_row};
-            // An index of another table than this one is not used.
-            if (sorted->starts.size() != rows.ranged.size() ||
-                sorted->ends.size() != rows.ranged.size()) {
-                sorted.reset();
-            }
-        }
+        if (index != nullptr) sorted = SortedRangesOf(*index, device, rows, place_of_row);
         scene.strips.push_back(BuildStrip(device, rows, sorted, metrics, y));
         y += scene.strips.back().rect.height + metrics.strip_gap;
     }
     if (more_devices > 0) {
         scene.more_text = Counted(more_devices, u"more device", u"more devices") + u" with " +
                           Counted(more_partitions, u"partition", u"partitions") + u", not drawn";
-        scene.more_y = y;
-        y += metrics.caption_height + metrics.strip_gap;
     }
-    if (!scene.strips.empty()) y -= metrics.strip_gap;
-    scene.height = y + metrics.margin;
+    // The notes, the strips' places below each other and the scene's height.
     SetSceneNotes(scene, table, findings);
     return scene;
 }

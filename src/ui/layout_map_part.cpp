@@ -26,14 +26,14 @@ LayoutMapPart::LayoutMapPart(PitDocument& document, PartitionListPart& list,
     connect(&m_document, &PitDocument::TableReset, m_map, &LayoutMapWidget::TableReplaced);
     // Rows inserted or taken out renumber the rows after them: the map
     // compares its next scene with the one shown by the new numbers.
-    connect(&m_document, &PitDocument::RowsAboutToBeInserted, this, [this](int first, int last) {
-        m_map->RowsMoved({static_cast<std::size_t>(first),
-                          static_cast<std::size_t>(last - first + 1), true});
-    });
-    connect(&m_document, &PitDocument::RowsAboutToBeRemoved, this, [this](int first, int last) {
-        m_map->RowsMoved({static_cast<std::size_t>(first),
-                          static_cast<std::size_t>(last - first + 1), false});
-    });
+    const auto rows_moved = [this](bool inserted) {
+        return [this, inserted](int first, int last) {
+            m_map->RowsMoved({static_cast<std::size_t>(first),
+                              static_cast<std::size_t>(last - first + 1), inserted});
+        };
+    };
+    connect(&m_document, &PitDocument::RowsAboutToBeInserted, this, rows_moved(true));
+    connect(&m_document, &PitDocument::RowsAboutToBeRemoved, this, rows_moved(false));
     connect(m_map, &LayoutMapWidget::RowsClicked, this,
             [this](const std::vector<std::size_t>& rows) { m_list.ChooseRows(rows); });
     connect(m_list.View()->selectionModel(), &QItemSelectionModel::selectionChanged, this,

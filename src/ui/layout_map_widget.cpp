@@ -42,14 +42,12 @@ const PitTable& NoTable() {
 
 LayoutMapWidget::LayoutMapWidget(QWidget* parent)
     : QScrollArea(parent), m_job([this](std::optional<LayoutScene> scene) {
-          if (m_blocksAhead && scene) {
+          if (BlocksAhead() && scene) {
               m_ahead = std::move(scene);
               if (m_findingsGiven) FinishAhead();
               return;
           }
-          m_blocksAhead = false;
-          m_aheadOf = nullptr;
-          m_findingsGiven = false;
+          ForgetAhead();
           const MapMetrics metrics = m_scene.metrics;
           const double height = m_scene.height;
           m_scene = {};
@@ -87,7 +85,7 @@ void LayoutMapWidget::SetTable(const PitTable& table, std::shared_ptr<const RowF
     m_waiting.reset();
     // A scene being built is of the table before, unless TableChanging()
     // started it for this one.
-    const bool ahead = m_blocksAhead && m_aheadOf == &table && !m_findingsGiven;
+    const bool ahead = m_aheadOf == &table && !m_findingsGiven;
     if (!ahead) DropJob();
     m_table = &table;
     m_findings = std::move(findings);
@@ -122,7 +120,6 @@ void LayoutMapWidget::TableChanging() {
     m_job.Start([snapshot, metrics, index]() {
         return BuildLayoutScene(*snapshot, metrics, {}, index.get());
     });
-    m_blocksAhead = true;
     m_aheadOf = snapshot.get();
     m_stale = true;
 }
@@ -153,7 +150,10 @@ void LayoutMapWidget::FinishAhead() {
 
 void LayoutMapWidget::DropJob() {
     m_job.Drop();
-    m_blocksAhead = false;
+    ForgetAhead();
+}
+
+void LayoutMapWidget::ForgetAhead() {
     m_aheadOf = nullptr;
     m_ahead.reset();
     m_findingsGiven = false;
@@ -460,7 +460,7 @@ bool LayoutMapWidget::eventFilter(QObject* watched, QEvent* event) {
             // drawn off the window's thread, the scene before is painted as
             // it was made, its names included, and what the change alters is
             // painted again when they come.
-            if (m_stale && !m_blocksAhead) Rebuild(true);
+            if (m_stale && !BlocksAhead()) Rebuild(true);
             m_unpainted -= region;
             QPainter painter(m_canvas);
             // The painter leaves out what lies outside the region to paint.
@@ -469,7 +469,7 @@ bool LayoutMapWidget::eventFilter(QObject* watched, QEvent* event) {
             painter.setFont(font());
             MapPaintState state = m_state;
             if (!hasFocus()) state.focus.reset();  // the focus shows where the keys go
-            if (m_blocksAhead) {
+            if (BlocksAhead()) {
                 const auto label_of = [this](std::size_t row) {
                     const auto label = m_labels.find(row);
                     return label != m_labels.end() ? label->second : std::u16string();

@@ -138,6 +138,10 @@ private:
     void FinishAhead();
     // No scene being built off the window's thread is wanted any more.
     void DropJob();
+    // No blocks of TableChanging() are awaited any more.
+    void ForgetAhead();
+    // True while the blocks started by TableChanging() are awaited.
+    bool BlocksAhead() const { return m_aheadOf != nullptr; }
     // The new scene is in m_scene: fits the height and the description to
     // it. `changed`: where it is drawn differently from the scene before,
     // which the canvas shows; none: the canvas is to be painted anew.
@@ -177,10 +181,9 @@ private:
     std::function<std::shared_ptr<const PitTable>()> m_snapshot;
     std::function<std::shared_ptr<const LayoutIndex>()> m_indexSource;
     LatestJob<LayoutScene> m_job;
-    // The job builds the blocks of `m_aheadOf` without notes (TableChanging);
-    // once they are here they wait in m_ahead for the findings, and
-    // m_findingsGiven says those came.
-    bool m_blocksAhead = false;
+    // The job builds the blocks of `m_aheadOf` without notes (TableChanging;
+    // null: none awaited); once they are here they wait in m_ahead for the
+    // findings, and m_findingsGiven says those came.
     const PitTable* m_aheadOf = nullptr;
     std::optional<LayoutScene> m_ahead;
     bool m_findingsGiven = false;
