@@ -91,6 +91,13 @@ struct Window {
         std::sort(rows.begin(), rows.end());
         return rows;
     }
+    // Makes a first edit, which marks the window modified and lays it out
+    // again, and waits until the map shows it.
+    void MarkModified() {
+        QAbstractItemModel* model = List()->model();
+        QVERIFY(model->setData(model->index(0, kColFileName), QStringLiteral("first.img")));
+        QTRY_VERIFY(Map()->ShowsTable());
+    }
     // The centre of the block or marker of `row`, in the map's coordinates.
     QPoint CentreOf(std::size_t row) const {
         const MapItem* item = ItemOfRow(Map()->Scene(), row);
@@ -99,6 +106,17 @@ struct Window {
                       int(item->rect.y + item->rect.height / 2));
     }
 };
+
+// Eight partitions of 1,000 blocks with gaps of 1,000 between them, and one
+// partition on each of two more devices.
+PitTable SpacedPartitions() {
+    std::vector<PitItem> rows;
+    for (uint32_t i = 0; i < 8; ++i)
+        rows.push_back(Entry("P" + std::to_string(i), i + 1, i * 2000, 1000));
+    rows.push_back(Entry("SPI", 9, 0, 100, kSpi));
+    rows.push_back(Entry("OTHER", 10, 0, 100, 7));
+    return fixtures::TableOf(rows);
+}
 
 // The scene's items of one strip, as "kind first..end rows" texts.
 QStringList ItemTexts(const MapStrip& strip) {
@@ -353,20 +371,13 @@ void LayoutMapViewTest::editPaintsWhatItChanged() {
     QFETCH(int, column);
     QFETCH(QString, value);
     QFETCH(bool, painted);
-    std::vector<PitItem> rows;
-    for (uint32_t i = 0; i < 8; ++i)
-        rows.push_back(Entry("P" + std::to_string(i), i + 1, i * 2000, 1000));
-    rows.push_back(Entry("SPI", 9, 0, 100, kSpi));
-    rows.push_back(Entry("OTHER", 10, 0, 100, 7));
     Window w;
-    w.Load(fixtures::TableOf(rows));
+    w.Load(SpacedPartitions());
     w.Show();
     LayoutMapWidget* map = w.Map();
     QWidget* canvas = map->Canvas();
     QAbstractItemModel* model = w.List()->model();
-    // The first edit marks the window modified, which lays it out again.
-    QVERIFY(model->setData(model->index(0, kColFileName), QStringLiteral("first.img")));
-    QTRY_VERIFY(map->ShowsTable());
+    w.MarkModified();
     QTest::qWait(20);
     const QImage before = OnScreen(canvas);
     PaintRecorder recorder(canvas);
@@ -436,20 +447,12 @@ void LayoutMapViewTest::insertedRowPaintsLittle_data() {
 // shows is the new scene painted whole.
 void LayoutMapViewTest::insertedRowPaintsLittle() {
     QFETCH(int, selected);
-    std::vector<PitItem> rows;
-    for (uint32_t i = 0; i < 8; ++i)
-        rows.push_back(Entry("P" + std::to_string(i), i + 1, i * 2000, 1000));
-    rows.push_back(Entry("SPI", 9, 0, 100, kSpi));
-    rows.push_back(Entry("OTHER", 10, 0, 100, 7));
     Window w;
-    w.Load(fixtures::TableOf(rows));
+    w.Load(SpacedPartitions());
     w.Show();
     LayoutMapWidget* map = w.Map();
     QWidget* canvas = map->Canvas();
-    QAbstractItemModel* model = w.List()->model();
-    // The first edit marks the window modified, which lays it out again.
-    QVERIFY(model->setData(model->index(0, kColFileName), QStringLiteral("first.img")));
-    QTRY_VERIFY(map->ShowsTable());
+    w.MarkModified();
     w.List()->selectRow(selected);
     QTRY_VERIFY(map->ShowsTable());
     QTest::qWait(20);
@@ -499,9 +502,7 @@ void LayoutMapViewTest::largeTableEditDrawnWhileChecked() {
     LayoutCheckPart* check = w.dialog->Parts().layoutCheck;
     QTRY_VERIFY(!check->CheckRunning() && map->ShowsTable());
     QAbstractItemModel* model = w.List()->model();
-    // The first edit marks the window modified, which lays it out again.
-    QVERIFY(model->setData(model->index(0, kColFileName), QStringLiteral("first.img")));
-    QTRY_VERIFY(map->ShowsTable());
+    w.MarkModified();
     QTest::qWait(20);
 
     QVERIFY(model->setData(model->index(5, kColPartName), QStringLiteral("RENAMED")));
