@@ -1,6 +1,8 @@
 #include "layout_painter.h"
 
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
@@ -168,18 +170,12 @@ void DrawPartition(QPainter& p, const LabelFont& font, const MapItem& item,
               : palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
 }
 
-// Hatched across every lane, with a heavy outline: shared blocks cannot be
-// missed, whatever the colours.
-// The hatching is drawn as lines, not with a pattern brush, which SVG output
-// would drop.
-void DrawOverlap(QPainter& p, const MapItem& item, const QPalette& palette) {
-    const QRectF rect = SnappedRect(item.rect);
-    const QColor ink = palette.color(QPalette::WindowText);
-    p.setPen(QPen(ink, 1));
+// The hatching of an overlap band over `rect`: lines x - y = c (falling) and
+// x + y = c (rising), clipped to the rect.
+void DrawHatchLines(QPainter& p, const QRectF& rect) {
     constexpr double kStep = 6;
     const double w = rect.width();
     const double h = rect.height();
-    // Lines x - y = c (falling) and x + y = c (rising), clipped to the rect.
     for (double c = -h + kStep / 2; c < w; c += kStep) {
         const double x0 = std::max(0.0, c);
         const double x1 = std::min(w, c + h);
@@ -191,6 +187,61 @@ void DrawOverlap(QPainter& p, const MapItem& item, const QPalette& palette) {
         const double x1 = std::min(w, c);
         p.drawLine(QPointF(rect.left() + x0, rect.top() + c - x0),
                    QPointF(rect.left() + x1, rect.top() + c - x1));
+    }
+}
+
+// Pixels around a band's hatching image that its lines may reach.
+constexpr int kHatchMargin = 2;
+
+// The hatching of a band of `size` pixels in `ink` on a transparent image,
+// with kHatchMargin pixels around it, drawn once and kept for the paints
+// that follow: a map of many partitions has one band as wide as the map,
+// several hundred lines that a raster paint engine draws pixel by pixel.
+// The band's corners fall on whole pixels, so the image holds the very
+// pixels the lines give on the map.
+const QImage& HatchImage(const QSize& size, const QColor& ink) {
+    thread_local QImage image;
+    thread_local QSize image_size;
+    thread_local QRgb image_ink = 0;
+    if (image.isNull() || image_size != size || image_ink != ink.rgba()) {
+        image = QImage(size.width() + 2 * kHatchMargin, size.height() + 2 * kHatchMargin,
+                       QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QPen(ink, 1));
+        DrawHatchLines(painter, QRectF(kHatchMargin, kHatchMargin, size.width(), size.height()));
+        image_size = size;
+        image_ink = ink.rgba();
+    }
+    return image;
+}
+
+// True when `p` draws on raster pixels moved by whole pixels at most, so
+// that an image drawn on it lands pixel for pixel.
+bool DrawsWholePixels(const QPainter& p) {
+    const QPaintEngine* engine = p.paintEngine();
+    if (engine == nullptr || engine->type() != QPaintEngine::Raster) return false;
+    if (p.device() == nullptr || p.device()->devicePixelRatio() != 1.0) return false;
+    if (p.testRenderHint(QPainter::Antialiasing)) return false;
+    const QTransform t = p.deviceTransform();
+    return t.type() <= QTransform::TxTranslate && t.dx() == std::round(t.dx()) &&
+           t.dy() == std::round(t.dy());
+}
+
+// Hatched across every lane, with a heavy outline: shared blocks cannot be
+// missed, whatever the colours.
+// The hatching is drawn as lines, not with a pattern brush, which SVG output
+// would drop.
+void DrawOverlap(QPainter& p, const MapItem& item, const QPalette& palette) {
+    const QRectF rect = SnappedRect(item.rect);
+    const QColor ink = palette.color(QPalette::WindowText);
+    if (DrawsWholePixels(p) && ink.alpha() == 255) {
+        p.drawImage(QPointF(rect.left() - kHatchMargin, rect.top() - kHatchMargin),
+                    HatchImage(rect.size().toSize(), ink));
+    } else {
+        p.setPen(QPen(ink, 1));
+        DrawHatchLines(p, rect);
     }
     p.setPen(QPen(ink, 2));
     p.setBrush(Qt::NoBrush);

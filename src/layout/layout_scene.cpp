@@ -454,33 +454,41 @@ MapStrip BuildStrip(uint32_t device, const DeviceRows& rows,
     const std::vector<uint64_t>& end_of = rows.end;
     const std::size_t event_count = 2 * ranged_count + rows.zero.size();
     std::vector<uint64_t> bounds;
-    std::vector<std::size_t> bound_of(event_count);  // by event
+    // By event: the index of its bound. Held in 32 bits, as a table of 2^31
+    // rows would not fit in memory.
+    std::vector<uint32_t> bound_of(event_count);
     // The ranged rows (as k) by offset, then by row: the order lanes are given in.
-    std::vector<std::size_t> by_offset;
+    std::vector<uint32_t> by_offset;
     by_offset.reserve(ranged_count);
 
     // Which partitions use each elementary range: a sweep over the events in
-    // order. `users` counts the rows over each range.
+    // order. `users` counts the rows over each range. An overlap is a run of
+    // ranges of two users or more: its rows are the one row (if any) that
+    // was over the range before the run and still is, and every row that
+    // starts within the run. That one row is found without a list of the
+    // rows over each range: while one row is, the exclusive or of the rows
+    // (as k) over the range is that row.
     std::vector<std::size_t> users;
     users.reserve(event_count);
     std::vector<MapItem> overlaps;
     std::vector<std::pair<std::size_t, std::size_t>> overlap_span;  // bounds of each overlap
-    // The rows (as k) over the current range, in no order: one is taken out
-    // by moving the last into its place (`slot` says where each one is).
-    std::vector<std::size_t> active;
-    std::vector<std::size_t> slot(ranged_count, 0);
+    std::size_t active = 0;      // rows over the range from the last bound
+    std::size_t active_xor = 0;  // those rows (as k), or-ed exclusively
+    std::size_t before_xor = 0;  // the same over the range before the last bound
     std::vector<std::size_t> started;  // the rows (as k) starting at the last bound
     // All events at the last bound are in: the range from it to `next` is used
     // by the active rows.
     const auto close_range = [&](uint64_t next) {
         const std::size_t i = bounds.size() - 1;
-        users.push_back(active.size());
-        if (active.size() >= 2) {
+        users.push_back(active);
+        if (active >= 2) {
             if (i == 0 || users[i - 1] < 2) {
                 MapItem overlap;
                 overlap.kind = MapItemKind::Overlap;
                 overlap.first_block = bounds[i];
-                overlap.rows = active;
+                overlap.rows = started;
+                // A row over the range before that did not end at this bound.
+                if (active - started.size() == 1) overlap.rows.push_back(before_xor);
                 overlaps.push_back(std::move(overlap));
                 overlap_span.push_back({i, i + 1});
             } else {
@@ -491,6 +499,7 @@ MapStrip BuildStrip(uint32_t device, const DeviceRows& rows,
             overlaps.back().end_block = next;
             overlap_span.back().second = i + 1;
         }
+        before_xor = active_xor;
         started.clear();
     };
     VisitBounds(rows, sorted, [&](uint64_t block, std::size_t who) {
@@ -498,19 +507,16 @@ MapStrip BuildStrip(uint32_t device, const DeviceRows& rows,
             if (!bounds.empty()) close_range(block);
             bounds.push_back(block);
         }
-        bound_of[who] = bounds.size() - 1;
+        bound_of[who] = static_cast<uint32_t>(bounds.size() - 1);
         if (who >= 2 * ranged_count) return;  // a zero-length row uses no range
         const std::size_t k = who / 2;
+        active_xor ^= k;
         if (who % 2 == 0) {
-            by_offset.push_back(k);
-            slot[k] = active.size();
-            active.push_back(k);
+            by_offset.push_back(static_cast<uint32_t>(k));
+            ++active;
             started.push_back(k);
         } else {
-            const std::size_t at = slot[k];
-            active[at] = active.back();
-            slot[active[at]] = at;
-            active.pop_back();
+            --active;
         }
     });
     const std::size_t ranges = bounds.size() - 1;

@@ -23,10 +23,10 @@
 // checked and drawn off the window's thread; a smaller one takes a few
 // milliseconds and is done at once.
 inline constexpr std::size_t kBackgroundRows = 20'000;
-// An edit of a table of more rows than this is checked and drawn off the
-// window's thread too. Up to it, the check and the map follow an edit at
-// once (a tenth of a second at most), so the map never shows its note in
-// place of the blocks between two edits.
+// An edit of a table of more rows than this is checked off the window's
+// thread too (an edit of a table of more than kBackgroundRows is drawn off
+// it in any case, see LayoutMapWidget::TableChanging). Up to it, the check
+// follows an edit at once (a few milliseconds).
 inline constexpr std::size_t kBackgroundEditRows = 200'000;
 
 template <typename Result>

@@ -60,12 +60,15 @@ void LayoutMapPart::TableChecking() { m_map->TableChanging(); }
 
 void LayoutMapPart::SetFindings(std::shared_ptr<const RowFindings> findings, bool checking) {
     // The scene of a table being checked waits for its findings (notes under
-    // the strips), so it is built once. A check that failed gives none: the
-    // table is drawn without notes.
-    if (checking && m_document.Table().RowCount() > 0)
-        m_map->SetWaiting(m_document.Table(), u"Waiting for the layout check...");
-    else
+    // the strips), so it is built once; after an edit, the blocks drawn
+    // meanwhile wait, and the map shows the scene before. A check that
+    // failed gives none: the table is drawn without notes.
+    if (checking && m_document.Table().RowCount() > 0) {
+        if (!m_map->DrawsAhead(m_document.Table()))
+            m_map->SetWaiting(m_document.Table(), u"Waiting for the layout check...");
+    } else {
         m_map->SetTable(m_document.Table(), std::move(findings));
+    }
     ShowImages();
     ShowSelection();
 }

@@ -111,10 +111,7 @@ void LayoutMapWidget::TableChanging() {
     DropJob();
     if (!isVisible() || m_newTable || m_waiting || !m_snapshot) return;
     std::shared_ptr<const PitTable> snapshot = m_snapshot();
-    if (!snapshot || snapshot->RowCount() <= kBackgroundRows ||
-        snapshot->RowCount() > kBackgroundEditRows) {
-        return;
-    }
+    if (!snapshot || snapshot->RowCount() <= kBackgroundRows) return;
     std::shared_ptr<const LayoutIndex> index = m_indexSource ? m_indexSource() : nullptr;
     const MapMetrics metrics = MapMetricsFor(font(), std::max(1, m_canvas->width()));
     m_job.Start([snapshot, metrics, index]() {
@@ -201,12 +198,17 @@ void LayoutMapWidget::SetImages(std::unordered_map<std::size_t, MapImageFill> fi
 
 void LayoutMapWidget::showEvent(QShowEvent* event) {
     QScrollArea::showEvent(event);
-    if (m_stale) Rebuild();
+    if (m_stale && !BlocksAhead()) Rebuild();
 }
 
-void LayoutMapWidget::CatchUp() {
-    if (!m_stale) return;
+bool LayoutMapWidget::CatchUp() {
+    if (!m_stale) return true;
+    // The blocks of a table checked off the window's thread are awaited: a
+    // scene built here would freeze the window and lack the check's notes.
+    if (BlocksAhead() && m_table != nullptr && m_table->RowCount() > kBackgroundEditRows)
+        return false;
     Rebuild(true);
+    return true;
 }
 
 void LayoutMapWidget::Rebuild(bool repaint) {
@@ -332,7 +334,10 @@ void LayoutMapWidget::keyPressEvent(QKeyEvent* event) {
             case Qt::Key_Return:
             case Qt::Key_Enter:
             case Qt::Key_Space:
-                CatchUp();
+                if (!CatchUp()) {
+                    event->accept();
+                    return;
+                }
                 if (const MapItem* item = FocusedItem()) {
                     const std::span<const std::size_t> rows = RowsOf(*item);
                     emit RowsClicked(std::vector<std::size_t>(rows.begin(), rows.end()));
@@ -347,14 +352,13 @@ void LayoutMapWidget::keyPressEvent(QKeyEvent* event) {
         QScrollArea::keyPressEvent(event);
         return;
     }
-    CatchUp();
-    FocusBlock(StepOnMap(m_scene, FocusedItem(), *step));
+    if (CatchUp()) FocusBlock(StepOnMap(m_scene, FocusedItem(), *step));
     event->accept();
 }
 
 void LayoutMapWidget::focusInEvent(QFocusEvent* event) {
     QScrollArea::focusInEvent(event);
-    CatchUp();
+    if (!CatchUp()) return;
     const MapItem* item = FocusedItem();
     // The first time: the block of the list's selected row, or the first.
     if (item == nullptr && !m_state.selected.empty())
@@ -412,7 +416,7 @@ void LayoutMapWidget::UpdateBlock(std::optional<std::size_t> row, int reach) {
 }
 
 void LayoutMapWidget::Hover(const QPointF& at) {
-    CatchUp();
+    if (!CatchUp()) return;
     std::optional<std::size_t> row = RowAt(m_scene, at.x(), at.y());
     if (row == m_state.hover) return;
     // Only the blocks that gain or lose the outline are painted again.
@@ -429,9 +433,9 @@ void LayoutMapWidget::Hover(const QPointF& at) {
 }
 
 bool LayoutMapWidget::ShowToolTip(const QPoint& at, const QPoint& global) {
-    CatchUp();
+    const bool current = CatchUp();
     QString text;
-    if (m_table != nullptr) {
+    if (m_table != nullptr && current) {
         // Everything under the pointer, topmost first: an overlap band and
         // the partition below it, or a marker and the gap around it.
         for (const MapItem* item : ItemsAt(m_scene, at.x(), at.y())) {
@@ -485,7 +489,9 @@ bool LayoutMapWidget::eventFilter(QObject* watched, QEvent* event) {
             const auto* resize = static_cast<QResizeEvent*>(event);
             if (resize->size().width() != resize->oldSize().width()) {
                 m_stale = true;
-                DropJob();
+                // Blocks drawn ahead at the old width are drawn again once
+                // the findings join them (FinishAhead).
+                if (!BlocksAhead()) DropJob();
                 if (isVisible()) m_rebuildTimer.start();
             }
             break;
@@ -501,8 +507,7 @@ bool LayoutMapWidget::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::MouseButtonPress: {
             const auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() != Qt::LeftButton) break;
-            CatchUp();
+            if (mouse->button() != Qt::LeftButton || !CatchUp()) break;
             const QPointF at = mouse->position();
             for (const MapItem* item : ItemsAt(m_scene, at.x(), at.y())) {
                 if (item->kind == MapItemKind::Partition || item->kind == MapItemKind::ZeroLength) {

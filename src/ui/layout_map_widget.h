@@ -11,16 +11,17 @@
 // focused block is outlined, and the map's accessible description tells its
 // name, offset, length and size.
 //
-// The first scene of a new table of more than kBackgroundRows rows (and
-// every scene of one of more than kBackgroundEditRows) is built off the
-// window's thread when the widget can take a snapshot of the table
+// The first scene of a new table of more than kBackgroundRows rows is built
+// off the window's thread when the widget can take a snapshot of the table
 // (SetSnapshotSource); until it comes, the map says so and shows no blocks
 // (the blocks of the table before would stand for other rows). After an
-// edit of a table between the two sizes, the blocks are drawn off the
-// window's thread while the table is checked on it (TableChanging), and the
-// check's notes join them; the map shows the scene before until then, and
-// anything that paints or points at the map meanwhile builds the new scene
-// at once, as without.
+// edit of such a table, the blocks are drawn off the window's thread while
+// the table is checked (TableChanging), and the check's notes join them;
+// the map shows the scene before until then. Up to kBackgroundEditRows
+// rows, anything that points at the map meanwhile builds the new scene at
+// once, as without; beyond, the table is checked off the window's thread
+// too, and the map does not answer the pointer or the keys until the new
+// scene comes (the scene before stands for rows of the table before).
 #pragma once
 
 #include <QRegion>
@@ -64,10 +65,15 @@ public:
     void TableReplaced() { m_newTable = true; }
     // The table given to SetTable() is changing, and SetTable() follows with
     // the findings of the table as it is now: when the widget is shown with
-    // a table of more than kBackgroundRows rows (up to kBackgroundEditRows),
-    // the scene's blocks are built from a snapshot off the window's thread
-    // from now on, and its notes are added when the findings come.
+    // a table of more than kBackgroundRows rows, the scene's blocks are built
+    // from a snapshot off the window's thread from now on, and its notes are
+    // added when the findings come.
     void TableChanging();
+    // True while the blocks of `table` (TableChanging) wait for its
+    // findings: the scene before is shown until both are here.
+    bool DrawsAhead(const PitTable& table) const {
+        return m_aheadOf == &table && !m_findingsGiven;
+    }
     // Rows were inserted into the table given to SetTable(), or taken out of
     // it: the next scene is compared with the one shown with its rows
     // numbered anew, so that blocks that only changed their number are not
@@ -153,8 +159,10 @@ private:
     LayoutScene Placeholder(const MapMetrics& metrics, const std::u16string& text,
                             double height) const;
     // Rebuilds now if the scene is behind the table or the width: before
-    // the scene is painted, pointed at or clicked.
-    void CatchUp();
+    // the scene is pointed at or clicked. False when the scene stays behind
+    // the table until blocks drawn off the window's thread come: it is not
+    // to be pointed at then.
+    bool CatchUp();
     void FitHeight();
     void Hover(const QPointF& at);
     // Moves the keyboard focus to `item`'s block (none: no block), shows it

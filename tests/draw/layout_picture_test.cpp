@@ -10,12 +10,14 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 #include <QSvgRenderer>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,47 @@ TEST(LayoutPicture, PngHasTheSceneSizeAndShowsTheScene) {
     QImage image;
     ASSERT_TRUE(image.loadFromData(png, "PNG"));
     ExpectSceneDrawn(image.convertToFormat(QImage::Format_RGB32), SceneOf(table));
+}
+
+// On a raster image the overlap band's hatching is drawn from an image made
+// once: the pixels are those its lines give drawn one by one (as a picture
+// recorded for another device replays them), in a first paint, a second one
+// and one clipped to a part of the band.
+TEST(LayoutPicture, HatchingOnScreenIsTheLinesPixelForPixel) {
+    const PitTable table = TwoDevices();
+    const LayoutScene scene = SceneOf(table);
+    const QPalette palette = QGuiApplication::palette();
+    const QSize size(kWidth, static_cast<int>(std::ceil(scene.height)));
+    const auto paint = [&](const std::optional<QRect>& clip) {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        if (clip) painter.setClipRect(*clip);
+        PaintLayoutScene(painter, scene, table, palette, {});
+        return image;
+    };
+    QPicture recorded;
+    {
+        QPainter painter(&recorded);
+        PaintLayoutScene(painter, scene, table, palette, {});
+    }
+    QImage lines(size, QImage::Format_RGB32);
+    lines.fill(Qt::white);
+    {
+        QPainter painter(&lines);
+        painter.drawPicture(0, 0, recorded);
+    }
+    const MapItem& overlap = scene.strips.at(0).items.at(5);
+    ASSERT_EQ(overlap.kind, MapItemKind::Overlap);
+    const QRect band = SnappedRect(overlap.rect).toAlignedRect();
+    const QRect right_half = band.adjusted(band.width() / 2, 0, 0, 0);
+    const QImage first = paint(std::nullopt);
+    const QImage second = paint(std::nullopt);
+    const QImage clipped = paint(right_half);
+    EXPECT_EQ(first.copy(band), lines.copy(band));
+    EXPECT_EQ(second.copy(band), lines.copy(band));
+    EXPECT_EQ(clipped.copy(right_half), lines.copy(right_half));
+    EXPECT_GT(CountColour(first, overlap.rect, palette.color(QPalette::WindowText)), 0);
 }
 
 TEST(LayoutPicture, SvgReadByQtsSvgModule) {

@@ -477,21 +477,29 @@ void LayoutMapViewTest::insertedRowPaintsLittle() {
 
 void LayoutMapViewTest::largeTableEditDrawnWhileChecked_data() {
     QTest::addColumn<QString>("command");
-    QTest::newRow("cell edit") << QStringLiteral("length");
-    QTest::newRow("two cell edits at once") << QStringLiteral("two lengths");
-    QTest::newRow("insert row") << QStringLiteral("insert");
-    QTest::newRow("resized meanwhile") << QStringLiteral("resize");
+    QTest::addColumn<int>("rows_count");
+    QTest::newRow("cell edit") << QStringLiteral("length") << 30'000;
+    QTest::newRow("two cell edits at once") << QStringLiteral("two lengths") << 30'000;
+    QTest::newRow("insert row") << QStringLiteral("insert") << 30'000;
+    QTest::newRow("resized meanwhile") << QStringLiteral("resize") << 30'000;
+    // Checked off the window's thread as well.
+    const int checked_apart = int(kBackgroundEditRows) + 10'000;
+    QTest::newRow("cell edit, checked apart") << QStringLiteral("length") << checked_apart;
+    QTest::newRow("resized, checked apart") << QStringLiteral("resize") << checked_apart;
 }
 
 // A table of more rows than the window draws at once: after an edit, its
 // blocks are drawn off the window's thread while the table is checked, and
 // a paint meanwhile shows the scene before, with its own names. Once drawn,
 // the map shows the scene of the table as it is now, with the check's
-// notes, painted as a first paint would.
+// notes, painted as a first paint would. A table checked off the window's
+// thread too keeps the scene before meanwhile, in place of a note, and a
+// click on it chooses nothing: its blocks stand for the rows before.
 void LayoutMapViewTest::largeTableEditDrawnWhileChecked() {
     QFETCH(QString, command);
+    QFETCH(int, rows_count);
     std::vector<PitItem> rows;
-    for (uint32_t i = 0; i < 30'000; ++i)
+    for (uint32_t i = 0; i < uint32_t(rows_count); ++i)
         rows.push_back(Entry("P" + std::to_string(i), i % 20'000, i * 10, 10 + i % 7));
     rows.push_back(Entry("SPI", 1, 0, 100, kSpi));
     Window w;
@@ -506,7 +514,8 @@ void LayoutMapViewTest::largeTableEditDrawnWhileChecked() {
     QTest::qWait(20);
 
     QVERIFY(model->setData(model->index(5, kColPartName), QStringLiteral("RENAMED")));
-    QTRY_VERIFY(map->ShowsTable());
+    QTRY_VERIFY(!check->CheckRunning() && map->ShowsTable());
+    const QStringList items_before = ItemTexts(map->Scene().strips[0]);
     if (command == "insert") {
         w.List()->selectRow(5);
         w.dialog->Parts().rows->OnInsertRow();
@@ -516,6 +525,17 @@ void LayoutMapViewTest::largeTableEditDrawnWhileChecked() {
             QVERIFY(model->setData(model->index(7, kColBlkLength), QStringLiteral("3")));
     }
     QVERIFY(map->BuildRunning());
+    if (check->CheckRunning()) {
+        QCOMPARE(ItemTexts(map->Scene().strips[0]), items_before);
+        const auto block = std::find_if(
+            map->Scene().strips[0].items.begin(), map->Scene().strips[0].items.end(),
+            [](const MapItem& item) { return item.kind == MapItemKind::Partition; });
+        QVERIFY(block != map->Scene().strips[0].items.end());
+        w.List()->clearSelection();
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(int(block->rect.x + 1), int(block->rect.y + 1)));
+        QVERIFY(w.SelectedRows().empty());
+    }
     // Painted meanwhile: the scene before, without building the new one here.
     canvas->repaint();
     if (command == "resize") w.dialog->resize(w.dialog->width() - 40, w.dialog->height());
