@@ -404,7 +404,7 @@ void VisitBounds(const DeviceRows& rows, const std::optional<SortedRanges>& sort
         const uint64_t s = start != sorted->starts.end() ? start->start : kNone;
         const uint64_t e = end != sorted->ends.end() ? end->End() : kNone;
         const uint64_t z = zero != zero_order.end() ? rows.zero_at[*zero] : kNone;
-        const uint64_t block = std::min({s, e, z});
+        const uint64_t block = std::min(std::min(s, e), z);
         if (block == kNone) return;
         if (s == block && (e != block || start->row < end->row)) {
             visit(block, 2 * std::size_t{place[start->row]});
@@ -454,6 +454,7 @@ MapStrip BuildStrip(uint32_t device, const DeviceRows& rows,
     const std::vector<uint64_t>& end_of = rows.end;
     const std::size_t event_count = 2 * ranged_count + rows.zero.size();
     std::vector<uint64_t> bounds;
+    bounds.reserve(event_count);
     // By event: the index of its bound. Held in 32 bits, as a table of 2^31
     // rows would not fit in memory.
     std::vector<uint32_t> bound_of(event_count);
