@@ -834,13 +834,20 @@ std::u16string DescribeItem(const MapItem& item, const PitTable& table) {
         case MapItemKind::ZeroLength:
             break;
     }
+    // A marker of many rows names a few of them, as an overlap does: the
+    // tooltip or spoken description of thousands of rows would help no one.
+    constexpr std::size_t kDescribed = 4;
+    const std::span<const std::size_t> rows = RowsOf(item);
+    const std::size_t described = rows.size() > kDescribed ? kDescribed - 1 : rows.size();
     std::u16string text;
-    for (const std::size_t row : RowsOf(item)) {
-        const PitItem& entry = table.Row(row);
+    for (std::size_t i = 0; i < described; ++i) {
+        const PitItem& entry = table.Row(rows[i]);
         if (!text.empty()) text += u"\n";
-        text += RowName(table, row) + u"\noffset " + Number(entry.offset) + u" (" +
+        text += RowName(table, rows[i]) + u"\noffset " + Number(entry.offset) + u" (" +
                 Megabytes(entry.offset) + u")\nlength " + Number(entry.blklen) + u" blocks\nsize " +
                 Megabytes(entry.blklen);
     }
+    if (described < rows.size())
+        text += u"\nand " + Number(rows.size() - described) + u" more at this offset";
     return text;
 }

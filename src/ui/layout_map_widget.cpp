@@ -28,6 +28,9 @@ const QString kDescription = QStringLiteral(
 // Pixels beside a block that its outline or marker may reach.
 constexpr int kHoverReach = 6;
 
+// Items under the pointer that its tooltip describes; more are counted.
+constexpr std::size_t kMostTipItems = 4;
+
 // Blocks painted again one by one when the selection changes; more, and
 // the whole map is (each one is looked up among all blocks).
 constexpr std::size_t kMostBlockUpdates = 32;
@@ -437,14 +440,23 @@ bool LayoutMapWidget::ShowToolTip(const QPoint& at, const QPoint& global) {
     QString text;
     if (m_table != nullptr && current) {
         // Everything under the pointer, topmost first: an overlap band and
-        // the partition below it, or a marker and the gap around it.
-        for (const MapItem* item : ItemsAt(m_scene, at.x(), at.y())) {
+        // the partition below it, or a marker and the gap around it. Where
+        // a crowded map puts hundreds of markers within reach of the
+        // pointer, the first few are described and the rest counted, so
+        // that the tooltip fits the screen.
+        const std::vector<const MapItem*> items = ItemsAt(m_scene, at.x(), at.y());
+        const std::size_t described =
+            items.size() > kMostTipItems ? kMostTipItems - 1 : items.size();
+        for (std::size_t i = 0; i < described; ++i) {
+            const MapItem* item = items[i];
             if (!text.isEmpty()) text += QStringLiteral("\n\n");
             text += Text(DescribeItem(*item, *m_table));
             if (item->kind != MapItemKind::Partition) continue;
             if (const auto image = m_imageTexts.find(item->row); image != m_imageTexts.end())
                 text += QLatin1Char('\n') + image->second;
         }
+        if (described < items.size())
+            text += QStringLiteral("\n\nand %1 more here").arg(items.size() - described);
     }
     if (text.isEmpty()) {
         QToolTip::hideText();

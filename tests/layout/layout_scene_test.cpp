@@ -206,6 +206,19 @@ TEST(LayoutScene, TwoDevicesAGapAnOverlapAndAZeroLengthRow) {
               u"\"Z\" (row 4)\noffset 3500 (1.71 MB)\nlength 0 blocks\nsize 0.00 MB");
     // A partition without a name is labelled by its id.
     EXPECT_EQ(PartitionLabel(TableOf({Entry("", 42, 0, 10)}), 0), u"id 42");
+    // A marker of many rows names three and counts the rest.
+    std::vector<PitItem> at_one_offset{Entry("A", 1, 0, 100)};
+    for (uint32_t i = 0; i < 6; ++i) at_one_offset.push_back(Entry("Z", 2 + i, 50, 0));
+    const PitTable crowded = TableOf(at_one_offset);
+    const LayoutScene crowded_scene = Scene(crowded, Metrics());
+    const MapItem& marker = crowded_scene.strips.at(0).items.back();
+    ASSERT_EQ(marker.kind, MapItemKind::ZeroLength);
+    ASSERT_EQ(marker.rows.size(), 6u);
+    const std::u16string described = DescribeItem(marker, crowded);
+    EXPECT_TRUE(described.starts_with(u"\"Z\" (row 1)\noffset 50 (0.02 MB)\nlength 0 blocks\nsize "
+                                      u"0.00 MB\n\"Z\" (row 2)"));
+    EXPECT_TRUE(described.ends_with(u"\"Z\" (row 3)\noffset 50 (0.02 MB)\nlength 0 blocks\nsize "
+                                    u"0.00 MB\nand 3 more at this offset"));
 }
 
 // A 10-block partition beside a 1,000,000-block one keeps the minimum width;

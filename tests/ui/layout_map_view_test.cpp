@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QRegularExpression>
 #include <QToolTip>
 #include <QUndoStack>
 #include <string>
@@ -316,6 +317,22 @@ void LayoutMapViewTest::selectionAndPointerShown() {
     QTRY_VERIFY(
         QToolTip::text().startsWith("overlap: \"DATA\" (row 1) and \"EXTRA\" (row 2) share"));
     QVERIFY(QToolTip::text().contains("\n\n\"DATA\" (row 1)\noffset 200"));
+    QToolTip::hideText();
+
+    // Two thousand markers a block apart, about ten under one pointer:
+    // three are described and the rest counted, so the tooltip fits the
+    // screen.
+    std::vector<PitItem> crowded{Entry("WIDE", 1, 0, 100'000)};
+    for (uint32_t i = 0; i < 2000; ++i) crowded.push_back(Entry("Z", 2 + i, 5000 + i, 0));
+    w.Load(fixtures::TableOf(crowded));
+    QTRY_VERIFY(map->ShowsTable());
+    const QPoint marker = w.CentreOf(1);
+    QHelpEvent crowd(QEvent::ToolTip, marker, map->Canvas()->mapToGlobal(marker));
+    QApplication::sendEvent(map->Canvas(), &crowd);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY2(QToolTip::text().contains(QRegularExpression("\n\nand [1-9][0-9]* more here$")),
+             qPrintable(QToolTip::text()));
+    QCOMPARE(QToolTip::text().count(QStringLiteral("\nlength 0 blocks")), 3);
     QToolTip::hideText();
 }
 
