@@ -84,6 +84,9 @@ bool DrawnAlike(const MapItem& a, const SceneLabels& before_labels, const MapIte
         a.shaded != b.shaded) {
         return false;
     }
+    // A band is drawn by its place alone: its rows (most of the table's on a
+    // table that wraps) are not compared.
+    if (a.kind == MapItemKind::Overlap) return true;
     const std::span<const std::size_t> rows_a = RowsOf(a);
     const std::span<const std::size_t> rows_b = RowsOf(b);
     if (rows_a.size() != rows_b.size()) return false;

@@ -36,7 +36,8 @@ using RowMoves = std::vector<RowMove>;
 // focus frame), and the caption and note lines whose text changed. `moves`
 // are the rows inserted and taken out in between: a block that only changed
 // its row number (a row without blocks inserted before it) is drawn alike,
-// unless `state` marks one of its numbers. Empty when the pictures are
+// unless `state` marks one of its numbers; an overlap band is drawn alike
+// where it keeps its place, whatever rows share it. Empty when the pictures are
 // the same. None when the scenes differ in size, texts above the strips or
 // strips (devices, heights, lanes): the picture is drawn anew.
 std::optional<QRegion> ChangedRegion(const LayoutScene& before, const SceneLabels& before_labels,

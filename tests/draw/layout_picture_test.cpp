@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "draw/layout_painter.h"
+#include "draw/scene_changes.h"
 #include "layout/layout_check.h"
 #include "layout/layout_scene.h"
 #include "small_tables.h"
@@ -157,6 +158,25 @@ TEST(LayoutPicture, HatchingOnScreenIsTheLinesPixelForPixel) {
     EXPECT_EQ(second.copy(band), lines.copy(band));
     EXPECT_EQ(clipped.copy(right_half), lines.copy(right_half));
     EXPECT_GT(CountColour(first, overlap.rect, palette.color(QPalette::WindowText)), 0);
+}
+
+// An overlap band is painted by its place alone: a band that keeps its
+// place with other rows sharing it needs no paint, one that moves does.
+TEST(SceneChanges, ABandIsComparedByItsPlace) {
+    const PitTable table = TwoDevices();
+    const LayoutScene before = SceneOf(table);
+    const SceneLabels labels = LabelsOf(before, table);
+    LayoutScene after = before;
+    MapItem& band = after.strips.at(0).items.at(5);
+    ASSERT_EQ(band.kind, MapItemKind::Overlap);
+    band.rows = {0, 3, 5};
+    const std::optional<QRegion> same = ChangedRegion(before, labels, after, labels, {}, {});
+    ASSERT_TRUE(same.has_value());
+    EXPECT_TRUE(same->isEmpty());
+    band.rect.x += 3;
+    const std::optional<QRegion> moved = ChangedRegion(before, labels, after, labels, {}, {});
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_TRUE(moved->contains(SnappedRect(band.rect).toAlignedRect()));
 }
 
 TEST(LayoutPicture, SvgReadByQtsSvgModule) {
