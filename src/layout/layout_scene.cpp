@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
-#include <map>
 #include <unordered_map>
 #include <utility>
 
@@ -631,22 +630,23 @@ MapStrip BuildStrip(uint32_t device, const DeviceRows& rows,
         overlaps[o].rect = across(overlap_span[o].first, overlap_span[o].second);
     const std::size_t overlap_count = overlaps.size();
     std::move(overlaps.begin(), overlaps.end(), std::back_inserter(strip.items));
-    // Zero-length rows at one offset share a marker: by offset, its bound and rows.
-    std::map<uint64_t, std::pair<std::size_t, std::vector<std::size_t>>> markers;
-    for (std::size_t j = 0; j < rows.zero.size(); ++j) {
-        auto& [bound, marker_rows] = markers[rows.zero_at[j]];
-        bound = bound_of[2 * ranged_count + j];
-        marker_rows.push_back(rows.zero[j]);
-    }
-    for (auto& [offset, marker] : markers) {
-        MapItem item;
-        item.kind = MapItemKind::ZeroLength;
-        item.first_block = offset;
-        item.end_block = offset;
-        item.rows = std::move(marker.second);
-        item.rect = across(marker.first, marker.first);
-        strip.items.push_back(std::move(item));
-    }
+    // Zero-length rows at one offset share a marker: in order of offset, and
+    // at one offset of row.
+    const std::size_t first_marker = strip.items.size();
+    VisitByKey(
+        rows.zero.size(), [&](std::size_t j) { return rows.zero_at[j]; },
+        [&](uint64_t offset, std::size_t j) {
+            if (strip.items.size() == first_marker || strip.items.back().first_block != offset) {
+                const std::size_t bound = bound_of[2 * ranged_count + j];
+                MapItem item;
+                item.kind = MapItemKind::ZeroLength;
+                item.first_block = offset;
+                item.end_block = offset;
+                item.rect = across(bound, bound);
+                strip.items.push_back(std::move(item));
+            }
+            strip.items.back().rows.push_back(rows.zero[j]);
+        });
 
     strip.rect.height = m.caption_height + strip.bar.height;  // the notes come later
 
