@@ -551,16 +551,20 @@ MapStrip BuildStrip(uint32_t device, const DeviceRows& rows,
         xs[i + 1] = xs[i] + std::max(least[i], share);
     }
 
-    // Lanes: each partition in the first lane free at its offset.
+    // Lanes: each partition in the first lane free at its offset. The ranges
+    // in order from an index are read in that order, not by row.
     std::vector<uint64_t> lane_end;
-    std::vector<std::size_t> lane_of(ranged_count, 0);  // by k
-    for (const std::size_t k : by_offset) {
+    std::vector<uint32_t> lane_of(ranged_count, 0);  // by k; no more lanes than rows
+    for (std::size_t i = 0; i < by_offset.size(); ++i) {
+        const std::size_t k = by_offset[i];
+        const uint64_t first = sorted ? uint64_t{sorted->starts[i].start} : first_of[k];
+        const uint64_t end = sorted ? sorted->starts[i].End() : end_of[k];
         std::size_t lane = 0;
-        while (lane < lane_end.size() && lane_end[lane] > first_of[k]) ++lane;
+        while (lane < lane_end.size() && lane_end[lane] > first) ++lane;
         if (lane == lane_end.size() && lane_end.size() < m.max_lanes) lane_end.push_back(0);
         if (lane == lane_end.size()) --lane;  // no lane free: the last one is shared
-        lane_end[lane] = std::max(lane_end[lane], end_of[k]);
-        lane_of[k] = lane;
+        lane_end[lane] = std::max(lane_end[lane], end);
+        lane_of[k] = static_cast<uint32_t>(lane);
     }
     strip.lanes = std::max<std::size_t>(1, lane_end.size());
 
@@ -607,7 +611,7 @@ MapStrip BuildStrip(uint32_t device, const DeviceRows& rows,
     {
         std::vector<Cover> lanes(strip.lanes, Cover(strip.bar.x, strip.bar.width));
         for (std::size_t k = ranged_count; k-- > 0;) {
-            const std::size_t lane = std::min(lane_of[k], lanes.size() - 1);
+            const std::size_t lane = std::min<std::size_t>(lane_of[k], lanes.size() - 1);
             hidden[k] = lanes[lane].Covered(block_of(k));
         }
     }
