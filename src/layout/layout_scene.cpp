@@ -56,9 +56,8 @@ std::u16string RowName(const PitTable& table, std::size_t row) {
 
 // "A (row 1), B (row 2) and C (row 3)"; more than four end in "and N more".
 std::u16string RowNames(const PitTable& table, const std::vector<std::size_t>& rows) {
-    constexpr std::size_t kListed = 4;
     std::u16string text;
-    const std::size_t listed = rows.size() > kListed ? kListed - 1 : rows.size();
+    const std::size_t listed = NamedOf(rows.size());
     for (std::size_t i = 0; i < listed; ++i) {
         if (i > 0) text += i + 1 == rows.size() ? u" and " : u", ";
         text += RowName(table, rows[i]);
@@ -821,6 +820,11 @@ std::span<const std::size_t> RowsOf(const MapItem& item) {
     return item.rows;
 }
 
+std::size_t NamedOf(std::size_t count) {
+    constexpr std::size_t kMostNamed = 4;
+    return count > kMostNamed ? kMostNamed - 1 : count;
+}
+
 std::u16string PartitionLabel(const PitTable& table, std::size_t row) {
     const PitItem& item = table.Row(row);
     std::u16string label = NameFieldToText(item.partname);
@@ -840,9 +844,8 @@ std::u16string DescribeItem(const MapItem& item, const PitTable& table) {
     }
     // A marker of many rows names a few of them, as an overlap does: the
     // tooltip or spoken description of thousands of rows would help no one.
-    constexpr std::size_t kDescribed = 4;
     const std::span<const std::size_t> rows = RowsOf(item);
-    const std::size_t described = rows.size() > kDescribed ? kDescribed - 1 : rows.size();
+    const std::size_t described = NamedOf(rows.size());
     std::u16string text;
     for (std::size_t i = 0; i < described; ++i) {
         const PitItem& entry = table.Row(rows[i]);

@@ -138,6 +138,11 @@ std::optional<std::size_t> RowAt(const LayoutScene& scene, double x, double y);
 // partition painted over entirely by later ones (see MapStrip::items).
 const MapItem* ItemOfRow(const LayoutScene& scene, std::size_t row);
 
+// How many of `count` things a text about the map names one by one: all of
+// up to four, else three, and the rest are counted ("and 12 more"), so that
+// an overlap, a marker or a tooltip of thousands of rows stays short.
+std::size_t NamedOf(std::size_t count);
+
 // The label of a partition's block, made when it is drawn: the row's name,
 // or "id N" when it has none.
 std::u16string PartitionLabel(const PitTable& table, std::size_t row);

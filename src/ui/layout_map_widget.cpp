@@ -28,9 +28,6 @@ const QString kDescription = QStringLiteral(
 // Pixels beside a block that its outline or marker may reach.
 constexpr int kHoverReach = 6;
 
-// Items under the pointer that its tooltip describes; more are counted.
-constexpr std::size_t kMostTipItems = 4;
-
 // Blocks painted again one by one when the selection changes; more, and
 // the whole map is (each one is looked up among all blocks).
 constexpr std::size_t kMostBlockUpdates = 32;
@@ -88,7 +85,7 @@ void LayoutMapWidget::SetTable(const PitTable& table, std::shared_ptr<const RowF
     m_waiting.reset();
     // A scene being built is of the table before, unless TableChanging()
     // started it for this one.
-    const bool ahead = m_aheadOf == &table && !m_findingsGiven;
+    const bool ahead = DrawsAhead(table);
     if (!ahead) DropJob();
     m_table = &table;
     m_findings = std::move(findings);
@@ -445,8 +442,7 @@ bool LayoutMapWidget::ShowToolTip(const QPoint& at, const QPoint& global) {
         // pointer, the first few are described and the rest counted, so
         // that the tooltip fits the screen.
         const std::vector<const MapItem*> items = ItemsAt(m_scene, at.x(), at.y());
-        const std::size_t described =
-            items.size() > kMostTipItems ? kMostTipItems - 1 : items.size();
+        const std::size_t described = NamedOf(items.size());
         for (std::size_t i = 0; i < described; ++i) {
             const MapItem* item = items[i];
             if (!text.isEmpty()) text += QStringLiteral("\n\n");
