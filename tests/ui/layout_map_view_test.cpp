@@ -421,10 +421,8 @@ void LayoutMapViewTest::editPaintsWhatItChanged() {
 // place and only change their numbers, but the selection, by number, now
 // marks another block. Both blocks are painted again; the others are not.
 void LayoutMapViewTest::renumberedMarkedBlocksArePaintedAgain() {
-    std::vector<PitItem> rows;
-    for (uint32_t i = 0; i < 8; ++i)
-        rows.push_back(Entry("P" + std::to_string(i), i + 1, i * 2000, 1000));
-    const PitTable before_table = fixtures::TableOf(rows);
+    const PitTable before_table = SpacedPartitions();
+    std::vector<PitItem> rows(before_table.Rows().begin(), before_table.Rows().end());
     rows.insert(rows.begin() + 2, Entry("NEW", 9, 3000, 0));
     const PitTable after_table = fixtures::TableOf(rows);
     MapMetrics metrics;
